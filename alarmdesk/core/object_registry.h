@@ -1,0 +1,89 @@
+#pragma once
+// Who and what is monitored, as the main window shows it: enterprises, geography and region tree,
+// agency list, fire units, the object list with its filters, and the selected object.
+//
+// The main window owns one registry and calls its verbs from its events and its display timer;
+// everything a window shows is read back from here, so the whole behaviour runs in unit tests.
+
+#include "agency_list.h"
+#include "enterprise_list.h"
+#include "fire_unit_chooser.h"
+#include "object_list.h"
+#include "object_source.h"
+#include "region_tree.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace alarmdesk {
+
+// What a profile or the own fire unit decides about the main window's parts.
+struct MainWindowLook
+{
+    std::string caption;               // pager caption, Windows-1251; empty: leave as it is
+    bool confirmToolbarVisible = false; // "Подтверждение"
+    bool unitsToolbarVisible = false;   // "Справочник ПЧ"
+    bool assignUnitItemVisible = false; // "Задать пожарную часть"
+    bool leftPanelVisible = false;      // region tree and agency list
+    bool treeVisible = false;           // the region tree inside the left panel
+};
+
+class ObjectRegistry
+{
+public:
+    EnterpriseList& enterprises() { return m_enterprises; }
+    Geography& geography() { return m_geography; }
+    std::string& ownCityText() { return m_ownCityText; }
+    FireUnitChooser& fireUnits() { return m_fireUnits; }
+    const RegionTree& tree() const { return m_tree; }
+    const ObjectList& list() const { return m_list; }
+    ObjectListSettings& settings() { return m_settings; }
+    const std::vector<stru_oa>& agencies() const { return m_agencies; }
+    const MainWindowLook& look() const { return m_look; }
+
+    void setOperatorLevel(int level) { m_settings.operatorLevel = level; }
+    int operatorLevel() const { return m_settings.operatorLevel; }
+    int workplaceLevel() const { return m_workplaceLevel; }
+    int32_t ownFireUnit() const { return m_settings.ownFireUnit; }
+
+    // Rebuilds rows, counters and captions, then selects the current row again.
+    void rebuild(const ObjectSource& objects);
+
+    // A new operator profile: caption, toolbars, tree (its first node selected), then a rebuild.
+    void applyProfile(int workplaceLevel, const ObjectSource& objects);
+    // Table "ud" changed: own fire unit = "mesto" of the first record whose "level" is the
+    // operator level (`udMesto` is that value, or nullopt-like -1 when no record matches).
+    void applyOwnFireUnit(bool udRecordFound, int32_t udMesto);
+
+    void selectTreeNode(int node, const ObjectSource& objects);
+    void setAgencies(std::vector<stru_oa> agencies) { m_agencies = std::move(agencies); }
+
+    // Select row: the selected object number and whether the confirmation button is enabled.
+    void selectRow(int listRow, const ObjectSource& objects);
+    int currentRow() const { return m_currentRow; }
+    int64_t selectedObject() const { return m_selectedObject; }
+    bool hasSelection() const { return m_selectedObject != NoSelection; }
+    bool confirmEnabled() const { return m_confirmEnabled; }
+
+    static constexpr int64_t NoSelection = -1; // both halves -1
+
+private:
+    void updatePanelLook();
+
+    EnterpriseList m_enterprises;
+    Geography m_geography;
+    std::string m_ownCityText;
+    RegionTree m_tree;
+    FireUnitChooser m_fireUnits;
+    ObjectList m_list;
+    ObjectListSettings m_settings;
+    std::vector<stru_oa> m_agencies;
+    MainWindowLook m_look;
+    int m_workplaceLevel = 0;
+    int m_currentRow = 0;
+    int64_t m_selectedObject = NoSelection;
+    bool m_confirmEnabled = false;
+};
+
+} // namespace alarmdesk
