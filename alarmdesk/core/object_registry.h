@@ -33,12 +33,15 @@ class ObjectRegistry
 {
 public:
     EnterpriseList& enterprises() { return m_enterprises; }
+    const EnterpriseList& enterprises() const { return m_enterprises; }
     Geography& geography() { return m_geography; }
     std::string& ownCityText() { return m_ownCityText; }
     FireUnitChooser& fireUnits() { return m_fireUnits; }
+    const FireUnitChooser& fireUnits() const { return m_fireUnits; }
     const RegionTree& tree() const { return m_tree; }
     const ObjectList& list() const { return m_list; }
     ObjectListSettings& settings() { return m_settings; }
+    const ObjectListSettings& settings() const { return m_settings; }
     const std::vector<stru_oa>& agencies() const { return m_agencies; }
     const MainWindowLook& look() const { return m_look; }
 

@@ -1,0 +1,67 @@
+#include "grid_painting.h"
+
+#include "object_list_model.h"
+
+#include <QPainter>
+
+namespace alarmdesk::ui {
+
+namespace {
+constexpr int SquareSize = 14;
+constexpr int DiscSize = 12;
+} // namespace
+
+void ObjectListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, option.palette.highlight());
+    else
+        painter->fillRect(option.rect, Qt::white);
+
+    const QVariant status = index.data(ObjectListModel::StatusRole);
+    if (status.isValid()) {
+        const int value = status.toInt() % 8;
+        const QRect square(option.rect.left() + 1, option.rect.top(), SquareSize, SquareSize);
+        switch (value) {
+        case 1: painter->fillRect(square, QColor(0, 255, 0)); break;
+        case 2: painter->fillRect(square, QColor(0, 0, 255)); break;
+        case 3: painter->fillRect(square, QColor(255, 0, 0)); break;
+        case 5:
+            painter->fillRect(square, QColor(0, 255, 0));
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(255, 0, 0));
+            painter->drawEllipse(QRect(square.left() + 1, square.top() + 1, DiscSize, DiscSize));
+            break;
+        default: break;
+        }
+    } else {
+        const QColor foreground = index.data(Qt::ForegroundRole).isValid()
+                                      ? index.data(Qt::ForegroundRole).value<QColor>()
+                                      : (option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
+                                                                               : QColor(Qt::black));
+        painter->setPen(foreground);
+        painter->setFont(option.font);
+        const QRect textRect = option.rect.adjusted(3, 2, -1, 0);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop,
+                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width()));
+    }
+    painter->restore();
+}
+
+void ColouredHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    const QVariant background = model() ? model()->headerData(logicalIndex, orientation(), Qt::BackgroundRole) : QVariant();
+    if (!background.isValid())
+        return;
+    painter->save();
+    painter->fillRect(rect.adjusted(1, 1, -1, -1), background.value<QColor>());
+    painter->setPen(Qt::black);
+    painter->drawText(rect.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
+    painter->restore();
+}
+
+} // namespace alarmdesk::ui

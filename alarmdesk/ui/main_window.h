@@ -1,0 +1,102 @@
+#pragma once
+// The workstation's main window (TForm2): toolbar pager, filter panel, region tree and agency
+// list, object list with its alarm filter buttons, event panel and status bar.
+//
+// The window is thin: every event goes to the ObjectRegistry and the window then shows what the
+// registry says (rows, counters, captions, colours, visibility).
+
+#include "alarmdesk/core/object_registry.h"
+#include "alarmdesk/core/texttable.h"
+
+#include <QMainWindow>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QStandardItemModel;
+class QTableView;
+class QToolButton;
+class QTreeView;
+class QWidget;
+
+namespace alarmdesk::ui {
+
+class AgencyListModel;
+class ObjectListModel;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    MainWindow(ObjectRegistry& registry, const TextTable& texts, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void setObjectSource(const ObjectSource* objects);
+
+    // Rebuilds the object list from the registry's settings and shows the result.
+    void rebuildObjectList();
+    // Shows the registry's list as it is (rows, counters, button captions, selection).
+    void showObjectList();
+    void applyLook();
+    void showTree();
+    void showAgencies();
+    void setClockText(const QString& text);
+    void setLinkText(const QString& text);
+    void setWeekdayText(const QString& text);
+
+    QWidget* dayControlsPlaceholder() const { return m_dayControls; }
+    QWidget* eventPanel() const { return m_eventPanel; }
+    QToolButton* confirmButton() const { return m_confirmButton; }
+
+signals:
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* createPager();
+    QWidget* createFilterPanel();
+    QWidget* createMiddle();
+    QWidget* createEventPanel();
+    void createStatusBar();
+    void placeClock();
+    void selectCurrentRow();
+    void onRowSelected(int row);
+
+    ObjectRegistry& m_registry;
+    const TextTable& m_texts;
+    const ObjectSource* m_objects = nullptr;
+
+    QWidget* m_pager = nullptr;
+    QLabel* m_pagerCaption = nullptr;
+    QLabel* m_clock = nullptr;
+    QWidget* m_confirmToolbar = nullptr;
+    QWidget* m_unitsToolbar = nullptr;
+    QToolButton* m_confirmButton = nullptr;
+    QLineEdit* m_search1 = nullptr;
+    QLineEdit* m_search2 = nullptr;
+    QRadioButton* m_and = nullptr;
+    QWidget* m_dayControls = nullptr;
+    QWidget* m_leftPanel = nullptr;
+    QTreeView* m_tree = nullptr;
+    QStandardItemModel* m_treeModel = nullptr;
+    QTableView* m_agencyView = nullptr;
+    AgencyListModel* m_agencyModel = nullptr;
+    QTableView* m_objectView = nullptr;
+    ObjectListModel* m_objectModel = nullptr;
+    QPushButton* m_allButton = nullptr;
+    QPushButton* m_warningButton = nullptr;
+    QPushButton* m_fireButton = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_eventPanel = nullptr;
+    QLabel* m_statusPanels[3] = {};
+};
+
+} // namespace alarmdesk::ui

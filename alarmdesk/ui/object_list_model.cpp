@@ -1,0 +1,74 @@
+#include "object_list_model.h"
+
+#include "qtext.h"
+
+namespace alarmdesk::ui {
+
+ObjectListModel::ObjectListModel(const ObjectRegistry& registry, const TextTable& texts, QObject* parent)
+    : QAbstractTableModel(parent), m_registry(registry), m_texts(texts)
+{
+}
+
+void ObjectListModel::setSource(const ObjectSource* objects)
+{
+    beginResetModel();
+    m_objects = objects;
+    endResetModel();
+}
+
+void ObjectListModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int ObjectListModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_objects)
+        return 0;
+    return m_registry.list().rowCount();
+}
+
+int ObjectListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ObjectList::NUM_COLUMNS;
+}
+
+QVariant ObjectListModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_objects || !index.isValid() || index.row() >= m_registry.list().rowCount())
+        return {};
+    if (role == Qt::DisplayRole) {
+        return toQt(m_registry.list().cellText(*m_objects, m_registry.enterprises(), m_registry.fireUnits(),
+                                               index.row(), index.column()));
+    }
+    if (role == StatusRole && index.column() == ObjectList::Col_Status)
+        return m_objects->status(m_registry.list().rows()[static_cast<std::size_t>(index.row())]);
+    return {};
+}
+
+QVariant ObjectListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case ObjectList::Col_Number: return QStringLiteral("№");
+        case ObjectList::Col_Status: return QStringLiteral("С");
+        case ObjectList::Col_City: return QStringLiteral("Город");
+        case ObjectList::Col_Name: return toQt(m_texts.text(TextTable::TextName));
+        case ObjectList::Col_Agency: return QStringLiteral("ОА");
+        case ObjectList::Col_Tel: return QStringLiteral("Телефон");
+        case ObjectList::Col_Address: return QStringLiteral("Адрес");
+        case ObjectList::Col_Unit1: return QStringLiteral("ПЧ");
+        case ObjectList::Col_Unit2: return QStringLiteral("ПЧ2");
+        case ObjectList::Col_Unit3: return QStringLiteral("ПЧ3");
+        default: return {};
+        }
+    }
+    if (role == Qt::BackgroundRole && section == m_registry.settings().sortColumn)
+        return QColor(255, 255, 0);
+    return {};
+}
+
+} // namespace alarmdesk::ui

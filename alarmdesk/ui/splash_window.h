@@ -1,0 +1,29 @@
+#pragma once
+// The splash (TForm3) shown while the start-up sequence loads: a picture, the name of what is
+// loading, and a progress bar that follows the frame being received.
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+namespace alarmdesk::ui {
+
+class SplashWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SplashWindow(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    void setProgress(int maximum, int position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_label = nullptr;
+    QProgressBar* m_progress = nullptr;
+};
+
+} // namespace alarmdesk::ui

@@ -1,0 +1,19 @@
+#pragma once
+// Saves a widget's picture under build/screens/ for reviewers.
+
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+
+inline bool saveScreen(QWidget* widget, const QString& name)
+{
+    QDir().mkpath(SCREENS_DIR);
+    return widget->grab().save(QString(SCREENS_DIR) + "/" + name + ".png");
+}
+
+// Types any text, Cyrillic included, as key events (QTest::keyClicks only knows ASCII keys).
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
