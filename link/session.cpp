@@ -1,0 +1,445 @@
+#include "link/session.h"
+
+#include "link/frame.h"
+#include "link/packet.h"
+#include "link/payloads.h"
+#include "records/byteio.h"
+#include "records/tcryptlib.h"
+
+#include <algorithm>
+#include <chrono>
+#include <span>
+#include <system_error>
+
+namespace serverlink {
+
+namespace {
+
+constexpr std::size_t MaxPasswordLength = 255;
+
+// Blanks and control characters around the typed password do not count.
+std::string trimmed(std::string_view text)
+{
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+} // namespace
+
+cl::cl(SessionProfile profile, SessionWiring wiring)
+    : m_profile(std::move(profile)), m_wiring(std::move(wiring)), m_queue(m_profile.queueSlots)
+{
+}
+
+cl::~cl()
+{
+    requestStop();
+    join();
+}
+
+bool cl::setHandler(CommandCode command, PacketHandler handler)
+{
+    const auto& order = m_profile.dispatchOrder;
+    if (std::find(order.begin(), order.end(), command) == order.end())
+        return false;
+    m_handlers.set(command, std::move(handler));
+    return true;
+}
+
+void cl::initialize()
+{
+    m_settings = readServerSettings(m_wiring.settingsPath, m_profile.startAddressDefault);
+    m_serverTag = m_settings.address + "-" + std::to_string(m_settings.port);
+    if (m_profile.createArchiveFolder) {
+        std::error_code error;
+        std::filesystem::path root = m_wiring.tempRoot;
+        if (root.empty())
+            root = std::filesystem::temp_directory_path(error);
+        m_archiveFolder = root / "temp" / m_serverTag;
+        std::filesystem::create_directories(m_archiveFolder, error); // a failure shows later, when written
+    }
+    m_stop = false;
+    m_connected = false;
+}
+
+void cl::start()
+{
+    initialize();
+    m_thread = std::thread([this] { run(); });
+}
+
+void cl::run()
+{
+    while (!m_stop) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    finish();
+}
+
+void cl::finish()
+{
+    try {
+        if (m_logoutRequested.exchange(false))
+            writeRawLogout();
+        if (m_transport)
+            m_transport->disconnect();
+    } catch (...) {
+    }
+    m_connected = false;
+    m_transport.reset();
+}
+
+void cl::requestStop() { m_stop = true; }
+
+void cl::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool cl::queuePacket(CommandCode command, std::string_view payload)
+{
+    const int64_t counter = m_counter.fetch_add(1);
+    return m_queue.put(buildPacket(command, payload, counter));
+}
+
+void cl::askToConnect()
+{
+    m_connectSoon = true;
+    m_autoConnect = true;
+}
+
+void cl::logout()
+{
+    m_autoConnect = false;
+    m_logoutRequested = true;
+}
+
+bool cl::watchdogTick()
+{
+    if (!m_autoConnect || !m_connected)
+        return false;
+    if (m_profile.watchdogWaitsForIdleSession && (m_sending || m_receiving))
+        return false;
+    int64_t last = m_lastValidMs;
+    if (m_profile.watchdogCountsSentPackets)
+        last = std::max<int64_t>(last, m_lastQueuedSentMs);
+    if (m_wiring.clock.monotonicMs() - last <= m_profile.watchdogIdleMs)
+        return false;
+    if (m_profile.watchdogCountsSentPackets)
+        m_connected = false;
+    // The socket belongs to the session thread: it closes it at the start of its next step.
+    m_disconnectRequested = true;
+    return true;
+}
+
+void cl::step()
+{
+    try {
+        if (handleRequests())
+            return;
+        if (m_connected)
+            stepConnected();
+        else
+            stepDisconnected();
+    } catch (...) {
+        // Nothing that one step meets may end the session thread.
+    }
+}
+
+bool cl::handleRequests()
+{
+    bool handled = false;
+    if (m_logoutRequested.exchange(false)) {
+        writeRawLogout();
+        handled = true;
+    }
+    if (m_disconnectRequested.exchange(false)) {
+        closeLink();
+        handled = true;
+    }
+    return handled;
+}
+
+void cl::stepConnected()
+{
+    const int64_t now = m_wiring.clock.monotonicMs();
+    const bool sentQueued = m_queue.take(m_outgoing);
+    if (sentQueued) {
+        m_lastQueuedSentMs = now;
+        if (m_profile.pollRestartsOnSend)
+            m_lastPollMs = now;
+        sendFrame(m_outgoing);
+    }
+
+    bool pollDue = false;
+    if (!sentQueued && m_pollingEnabled && now - m_lastPollMs > m_profile.pollIntervalMs) {
+        pollDue = true;
+        m_lastPollMs = now;
+    }
+    if (pollDue)
+        sendFrame(buildPoll());
+
+    const bool answerExpected = m_answerExpected.exchange(false);
+    if (!pollDue && !answerExpected && !sentQueued)
+        return;
+
+    std::optional<std::string> received = receiveFrame();
+    if (!received) {
+        if (sentQueued && m_profile.requeueUnanswered)
+            m_queue.putBack(m_outgoing);
+        return;
+    }
+    m_received = std::move(*received);
+    const auto view = validatePacket(m_received, m_profile.startMarks);
+    if (!view)
+        return;
+
+    m_lastValidMs = m_wiring.clock.monotonicMs();
+    if (m_profile.validPacketResetsErrors)
+        m_linkErrors = 0;
+    runUi([this] { advanceActivity(); });
+    if (m_archiveButtonsWaiting.exchange(false))
+        runUi([this] { m_wiring.host.enableArchiveButtons(); });
+
+    ReceivedPacket packet{view->header, view->payload};
+    if (m_profile.emptyPayloadWhenLengthZero && packet.header.length == 0)
+        packet.payload = {};
+    dispatch(packet);
+}
+
+void cl::stepDisconnected()
+{
+    if (m_established.exchange(false))
+        runUi([this] { m_wiring.host.sessionLost(); });
+    if (!m_autoConnect)
+        return;
+    const int64_t now = m_wiring.clock.monotonicMs();
+    if (now < m_lastAttemptMs)
+        m_lastAttemptMs = 0; // the tick counter wrapped
+    const bool soon = m_connectSoon.exchange(false);
+    if (!soon && now - m_lastAttemptMs <= m_profile.reconnectPauseMs)
+        return;
+    connectNow(now);
+}
+
+void cl::connectNow(int64_t now)
+{
+    m_lastAttemptMs = now;
+    m_lastValidMs = now;
+    m_connectFailed = false;
+    if (m_transport)
+        m_transport->disconnect();
+    m_transport = m_wiring.makeTransport();
+    m_pollingEnabled = false;
+
+    const ServerSettings fresh = readServerSettings(m_wiring.settingsPath, m_profile.reconnectAddressDefault);
+    ConnectOptions options;
+    options.host = fresh.address;
+    options.port = fresh.port;
+    options.connectTimeoutMs = m_profile.connectTimeoutMs;
+    options.readTimeoutMs = m_profile.readTimeoutMs;
+
+    bool ok = false;
+    try {
+        ok = m_transport && m_transport->connect(options);
+    } catch (...) {
+        ok = false;
+    }
+    m_connectFailed = !ok;
+    if (ok) {
+        m_connected = true;
+        login();
+        runUi([this] { advanceActivity(); });
+        return;
+    }
+    m_connected = false;
+    if (m_profile.showNoServer) {
+        runUi([this] {
+            if (m_wiring.host.showNoServer())
+                m_autoConnect = false;
+        });
+    }
+}
+
+void cl::login()
+{
+    std::string typed;
+    runUi([&] { typed = m_wiring.host.passwordText(); });
+    m_password = trimmed(typed).substr(0, MaxPasswordLength);
+
+    std::string cipherText;
+    if (!m_password.empty())
+        cipherText = records::TCryptLib().EncryptToHex(m_password);
+    const std::string payload = buildLoginPayload(m_profile.moduleCode, m_profile.version, cipherText);
+
+    runUi([this] { m_wiring.host.requestingAccess(); });
+    queuePacket(Cmd_Login, payload);
+    m_answerExpected = true;
+    if (m_profile.queueOperatorsAfterLogin)
+        queuePacket(Cmd_GetOperators, {});
+}
+
+bool cl::sendFrame(std::string_view packet)
+{
+    if (!m_transport || !m_connected)
+        return false;
+    m_sending = true;
+    const bool written = m_transport->write(frameForSending(packet, m_settings.compression));
+    m_sending = false;
+    if (written)
+        return true;
+    ++m_linkErrors;
+    if (m_profile.closeOnWriteError)
+        closeLink();
+    else
+        checkLinkErrors();
+    return false;
+}
+
+std::string cl::buildPoll()
+{
+    if (m_profile.pollKind == PollKind::Updates)
+        return buildPacket(Cmd_Updates, {}, 0);
+    std::optional<ArchiveRecord> record;
+    if (m_wiring.archive) {
+        runUi([&] {
+            record = m_wiring.archive->archiveRecord();
+            if (record)
+                m_wiring.archive->archiveRecordSent();
+        });
+    }
+    const auto records = record ? std::span<const ArchiveRecord>(&*record, 1) : std::span<const ArchiveRecord>();
+    return buildPacket(Cmd_StatusPoll, buildStatusPollPayload(records), 0);
+}
+
+std::optional<std::string> cl::receiveFrame()
+{
+    if (!m_transport || !m_connected)
+        return std::nullopt;
+    FrameReadOptions options;
+    options.headerTimeoutMs = m_profile.frameTimeoutMs;
+    options.pieceTimeoutMs = m_transport->readTimeoutMs();
+    options.maxPieceTimeouts = m_profile.maxPieceTimeouts;
+    options.cancelled = [this] { return m_stop.load(); };
+    if (!m_established) {
+        options.progress = [this](int32_t maximum, int32_t position) {
+            runUi([&] { m_wiring.host.splashProgress(maximum, position); });
+        };
+    }
+    m_receiving = true;
+    FrameResult frame = readFrame(*m_transport, options);
+    m_receiving = false;
+    if (frame.status == FrameStatus::Closed) {
+        if (m_profile.countReadErrors)
+            ++m_linkErrors;
+        closeLink();
+        return std::nullopt;
+    }
+    if (frame.status != FrameStatus::Packet)
+        return std::nullopt;
+    return std::move(frame.packet);
+}
+
+void cl::dispatch(const ReceivedPacket& packet)
+{
+    const CommandCode command = packet.header.command;
+    const auto& order = m_profile.dispatchOrder;
+    if (std::find(order.begin(), order.end(), command) == order.end())
+        return; // a code the program does not know is ignored
+    if (command == Cmd_Kick) {
+        kick();
+        return;
+    }
+    if (command == Cmd_DisconnectRequest) {
+        answerDisconnectRequest(packet.header);
+        return;
+    }
+    const PacketHandler* handler = m_handlers.find(command);
+    if (!handler)
+        return;
+    runUi([&] {
+        try {
+            (*handler)(packet);
+        } catch (...) {
+            // A handler that fails on a bad packet leaves the session running.
+        }
+    });
+}
+
+void cl::answerDisconnectRequest(const InnerHeader& request)
+{
+    if (m_profile.disconnectReply == DisconnectRequestReply::AckThenDisconnect) {
+        InnerHeader ack = request;
+        ack.command = Cmd_DisconnectAck;
+        std::string raw;
+        records::ByteWriter out(raw);
+        writeInnerHeader(out, ack);
+        m_sending = true;
+        m_transport->write(raw); // a failed write changes nothing: the link is closed anyway
+        m_sending = false;
+        closeLink();
+    } else {
+        // No answer: the client is dropped and the next attempt waits the full pause.
+        m_linkErrors = 0;
+        m_lastAttemptMs = m_wiring.clock.monotonicMs();
+        closeLink();
+        m_transport.reset();
+    }
+    runUi([this] { m_wiring.host.statusRepaint(); });
+}
+
+void cl::kick()
+{
+    closeLink();
+    m_autoConnect = false;
+    runUi([this] { m_wiring.host.statusRepaint(); });
+}
+
+void cl::closeLink()
+{
+    const bool wasOpen = m_transport && m_transport->connected();
+    if (m_transport)
+        m_transport->disconnect();
+    m_connected = false;
+    if (wasOpen)
+        runUi([this] { advanceActivity(); });
+}
+
+void cl::checkLinkErrors()
+{
+    if (m_profile.maxLinkErrors > 0 && m_linkErrors > m_profile.maxLinkErrors)
+        closeLink();
+}
+
+void cl::writeRawLogout()
+{
+    if (!m_transport || !m_transport->connected())
+        return;
+    std::string raw;
+    records::ByteWriter out(raw);
+    InnerHeader header;
+    header.command = Cmd_Logout;
+    writeInnerHeader(out, header);
+    m_sending = true;
+    m_transport->write(raw);
+    m_sending = false;
+    closeLink();
+}
+
+void cl::runUi(const UiStep& step) { m_wiring.ui.run(step); }
+
+void cl::advanceActivity()
+{
+    m_activity = m_activity >= m_profile.activityMax ? m_profile.activityMin : m_activity + 1;
+    if (m_activity < m_profile.activityMin)
+        m_activity = m_profile.activityMin;
+    m_wiring.host.linkActivity(m_activity);
+}
+
+} // namespace serverlink

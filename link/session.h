@@ -1,0 +1,155 @@
+#pragma once
+// The session `cl`: the worker thread that owns the connection to the server. It connects when
+// asked, logs in, sends the queued packets one at a time and reads the answer to each, polls the
+// server, hands every valid packet to the program's handler for its command (as a UI step), and
+// reconnects while the link is down. The program's differences come from its SessionProfile.
+//
+// step() is one pass of the thread's loop; the thread calls it every millisecond, unit tests call
+// it directly with a fake transport and clock. Flags that both threads touch are atomics; the
+// send queue has its own lock; everything else belongs to the session thread.
+
+#include "link/clock.h"
+#include "link/dispatch.h"
+#include "link/send_queue.h"
+#include "link/session_host.h"
+#include "link/session_profile.h"
+#include "link/settings.h"
+#include "link/transport.h"
+#include "link/ui_steps.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace serverlink {
+
+// What a session is connected to on the program's side.
+struct SessionWiring
+{
+    Clock& clock;
+    UiStepRunner& ui;
+    SessionHost& host;
+    TransportFactory makeTransport;
+    ArchiveRecordProvider* archive = nullptr; // the workstation's status-poll record
+    std::string settingsPath = "setup.ini";
+    std::filesystem::path tempRoot;           // empty: the system's temporary-files folder
+};
+
+class cl
+{
+public:
+    cl(SessionProfile profile, SessionWiring wiring);
+    ~cl();
+    cl(const cl&) = delete;
+    cl& operator=(const cl&) = delete;
+
+    // Handlers run as UI steps; only commands of the profile's dispatch order are accepted.
+    bool setHandler(CommandCode command, PacketHandler handler);
+
+    // Thread start: read the settings, create the archive folder, then run the loop.
+    void start();
+    // The thread-start work without the thread (start() does it first).
+    void initialize();
+    // One pass of the loop.
+    void step();
+    // Stop request; the thread closes the connection and ends. join() waits for it.
+    void requestStop();
+    void join();
+
+    // For any thread.
+    bool queuePacket(CommandCode command, std::string_view payload);
+    bool queueMessage(std::string_view container) { return queuePacket(Cmd_Message, container); }
+    bool queueIsEmpty() const { return m_queue.empty(); }
+    std::size_t queuedPackets() const { return m_queue.size(); }
+    void requestAnswer() { m_answerExpected = true; }
+    void setLastPollTime(int64_t monotonicMs) { m_lastPollMs = monotonicMs; }
+    int64_t lastPollTime() const { return m_lastPollMs; }
+    void askToConnect();
+    void cancelConnect() { m_autoConnect = false; }
+    void setPollingEnabled(bool enabled) { m_pollingEnabled = enabled; }
+    void setSessionEstablished(bool established) { m_established = established; }
+    void setArchiveButtonsWaiting(bool waiting) { m_archiveButtonsWaiting = waiting; }
+    // The main window closes: write a raw Cmd_Logout, close the connection, stop reconnecting.
+    void logout();
+    // The main window's watchdog timer: true when the link was found silent and is being closed
+    // (the window then repaints its status bar).
+    bool watchdogTick();
+
+    // State, read fresh each time.
+    bool connected() const { return m_connected; }
+    bool autoConnect() const { return m_autoConnect; }
+    bool connectFailed() const { return m_connectFailed; }
+    bool pollingEnabled() const { return m_pollingEnabled; }
+    bool sessionEstablished() const { return m_established; }
+    bool sending() const { return m_sending; }
+    bool receiving() const { return m_receiving; }
+    int32_t linkErrors() const { return m_linkErrors; }
+    int64_t packetCounter() const { return m_counter; }
+    int64_t lastValidPacketTime() const { return m_lastValidMs; }
+    // Set by initialize().
+    const ServerSettings& settings() const { return m_settings; }
+    const std::string& serverTag() const { return m_serverTag; }
+    const std::filesystem::path& archiveFolder() const { return m_archiveFolder; }
+    const SessionProfile& profile() const { return m_profile; }
+
+private:
+    void run();
+    void finish();
+    bool handleRequests(); // true when it closed the link: the step ends there
+    void stepConnected();
+    void stepDisconnected();
+    void connectNow(int64_t now);
+    void login();
+    bool sendFrame(std::string_view packet);
+    std::string buildPoll();
+    std::optional<std::string> receiveFrame();
+    void dispatch(const ReceivedPacket& packet);
+    void answerDisconnectRequest(const InnerHeader& request);
+    void kick();
+    void closeLink();
+    void checkLinkErrors();
+    void writeRawLogout();
+    void runUi(const UiStep& step);
+    void advanceActivity();
+
+    const SessionProfile m_profile;
+    SessionWiring m_wiring;
+    DispatchTable m_handlers;
+    SendQueue m_queue;
+    std::unique_ptr<Transport> m_transport;
+    std::thread m_thread;
+
+    ServerSettings m_settings;
+    std::string m_serverTag;
+    std::filesystem::path m_archiveFolder;
+    std::string m_password;     // session thread
+    std::string m_outgoing;     // session thread: the queued packet being sent
+    std::string m_received;     // session thread: the last packet read
+    int64_t m_lastAttemptMs = 0; // session thread
+    int m_activity = 0;          // UI thread (changed inside UI steps only)
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_autoConnect{false};
+    std::atomic<bool> m_connectSoon{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_connectFailed{false};
+    std::atomic<bool> m_pollingEnabled{false};
+    std::atomic<bool> m_established{false};
+    std::atomic<bool> m_answerExpected{false};
+    std::atomic<bool> m_sending{false};
+    std::atomic<bool> m_receiving{false};
+    std::atomic<bool> m_archiveButtonsWaiting{false};
+    std::atomic<bool> m_disconnectRequested{false};
+    std::atomic<bool> m_logoutRequested{false};
+    std::atomic<int32_t> m_linkErrors{0};
+    std::atomic<int64_t> m_counter{0};
+    std::atomic<int64_t> m_lastPollMs{0};
+    std::atomic<int64_t> m_lastValidMs{0};
+    std::atomic<int64_t> m_lastQueuedSentMs{0};
+};
+
+} // namespace serverlink
