@@ -190,15 +190,18 @@ void cl::stepConnected()
         return;
 
     std::optional<std::string> received = receiveFrame();
-    if (!received) {
+    std::optional<PacketView> view;
+    if (received) {
+        m_received = std::move(*received);
+        view = validatePacket(m_received, m_profile.startMarks);
+    }
+    if (!view) {
+        // An answer with broken marks is no answer either: the request goes out again rather
+        // than being lost.
         if (sentQueued && m_profile.requeueUnanswered)
             m_queue.putBack(m_outgoing);
         return;
     }
-    m_received = std::move(*received);
-    const auto view = validatePacket(m_received, m_profile.startMarks);
-    if (!view)
-        return;
 
     m_lastValidMs = m_wiring.clock.monotonicMs();
     if (m_profile.validPacketResetsErrors)

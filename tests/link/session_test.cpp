@@ -221,6 +221,8 @@ TEST_P(SessionValidity, MarksDecideWhetherAPacketIsDispatched)
     EXPECT_EQ(handled, c.dispatched ? 1 : 0);
     EXPECT_EQ(rig.host.activity.size() - activityBefore, c.dispatched ? 1u : 0u);
     EXPECT_TRUE(rig.session.connected());
+    // An invalid answer counts as none: the workstation sends the request again.
+    EXPECT_EQ(rig.session.queuedPackets(), !c.dispatched && c.workstation ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SessionValidity,
