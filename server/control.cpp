@@ -1,0 +1,214 @@
+#include "control.h"
+
+#include "demoworld.h"
+
+#include "records/cp1251.h"
+
+#include <charconv>
+#include <optional>
+#include <vector>
+
+namespace msgserver {
+namespace {
+
+// Words of a command line; a word in double quotes may hold blanks.
+std::vector<std::string> splitWords(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::string word;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else
+                word.push_back(line[i]);
+            ++i;
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::optional<int64_t> toInteger(std::string_view text)
+{
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The rest of the line after `words` words, unquoted when it is one quoted text.
+std::string restOfLine(std::string_view line, std::size_t words)
+{
+    std::size_t i = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+    }
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    std::string_view rest = line.substr(i);
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+        rest = rest.substr(1, rest.size() - 2);
+    return std::string(rest);
+}
+
+const char* const HelpText =
+    "ok commands: status N S | add-object [name=.. enterprise=.. status=.. tel=.. address=.. mesto=.. "
+    "mesto_2=.. mesto_3=..] | delete N | set TABLE N FIELD VALUE | kick | disconnect | pause SECONDS | "
+    "drop | info | help";
+
+std::string setField(World& world, std::string_view tableName, int64_t key, std::string_view field,
+                     std::string_view value)
+{
+    const auto index = world.tableIndex(tableName);
+    if (!index)
+        return "error no table " + std::string(tableName);
+    ServerTable& table = world.tables()[*index];
+    const auto row = key > 0 && key <= INT32_MAX ? table.rowOfKey(static_cast<int32_t>(key)) : std::nullopt;
+    if (!row || table.isDeleted(*row))
+        return "error no record " + std::to_string(key) + " in " + std::string(tableName);
+    Column* column = table.find(field);
+    if (!column || table.columnIndex(field) == 0)
+        return "error no field " + std::string(field) + " that can be set";
+    column->setText(*row, records::cp1251::fromUtf8(value));
+    table.touch();
+    world.recordChanged(*index, *row);
+    return "ok";
+}
+
+std::string addObjectCommand(World& world, const std::vector<std::string>& words)
+{
+    const ServerTable* mes = world.table(Table_Objects);
+    if (!mes || world.enterprises().empty())
+        return "error no objects table";
+    ObjectFields fields;
+    fields.name = records::cp1251::fromUtf8("Новый объект");
+    fields.address = records::cp1251::fromUtf8("ул. Ленина, д. 1");
+    fields.phone = "8 (4932) 00-00-00";
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const std::size_t eq = word.find('=');
+        if (eq == std::string::npos)
+            return "error expected key=value, got " + word;
+        const std::string key = word.substr(0, eq);
+        const std::string value = word.substr(eq + 1);
+        if (key == "name" || key == "tel" || key == "address") {
+            (key == "name" ? fields.name : key == "tel" ? fields.phone : fields.address) =
+                records::cp1251::fromUtf8(value);
+            continue;
+        }
+        const auto number = toInteger(value);
+        if (!number)
+            return "error " + key + " needs a number";
+        if (key == "status") {
+            fields.status = static_cast<int32_t>(*number);
+        } else if (key == "enterprise") {
+            // By the enterprise's number (as objects carry it) or, failing that, its position.
+            bool found = false;
+            for (std::size_t e = 0; e < world.enterprises().size(); ++e) {
+                if (world.enterprises()[e].number == *number) {
+                    fields.enterprise = e;
+                    found = true;
+                }
+            }
+            if (!found)
+                return "error no enterprise " + value;
+        } else if (key == "mesto" || key == "mesto_2" || key == "mesto_3") {
+            fields.mesto[key == "mesto" ? 0 : key == "mesto_2" ? 1 : 2] = static_cast<int32_t>(*number);
+        } else {
+            return "error unknown key " + key;
+        }
+    }
+    const std::size_t row = addObject(world, fields);
+    const auto index = *world.tableIndex(Table_Objects);
+    world.recordChanged(index, row);
+    const ServerTable& table = world.tables()[index];
+    return "ok " + std::to_string(table.key(row)) + " " + std::to_string(table.find("abs_abs")->integer(row));
+}
+
+} // namespace
+
+std::string ControlCommands::execute(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    const std::vector<std::string> words = splitWords(line);
+    if (words.empty())
+        return "error empty command";
+    const std::string& command = words[0];
+    std::string answer;
+    try {
+        if (command == "help") {
+            answer = HelpText;
+        } else if (command == "info") {
+            // Counted before the world is locked: the server takes its locks in the other order.
+            const std::size_t clients = m_server.clientCount();
+            m_server.withWorld([&](World& world) {
+                const ServerTable* mes = world.table(Table_Objects);
+                answer = "ok clients=" + std::to_string(clients)
+                       + " objects=" + std::to_string(mes ? mes->liveCount() : 0)
+                       + " changes=" + std::to_string(world.lastSequence());
+            });
+        } else if (command == "status" && words.size() == 3) {
+            const auto key = toInteger(words[1]);
+            const auto status = toInteger(words[2]);
+            if (!key || !status)
+                return "error status needs two numbers";
+            m_server.withWorld([&](World& world) {
+                answer = setField(world, Table_Objects, *key, "status", words[2]);
+            });
+        } else if (command == "delete" && words.size() == 2) {
+            const auto key = toInteger(words[1]);
+            if (!key)
+                return "error delete needs a number";
+            m_server.withWorld([&](World& world) {
+                ServerTable* mes = world.table(Table_Objects);
+                const auto row = mes && *key > 0 && *key <= INT32_MAX ? mes->rowOfKey(static_cast<int32_t>(*key)) : std::nullopt;
+                if (!row || mes->isDeleted(*row)) {
+                    answer = "error no object " + words[1];
+                    return;
+                }
+                mes->markDeleted(*row);
+                world.recordChanged(*world.tableIndex(Table_Objects), *row);
+                answer = "ok";
+            });
+        } else if (command == "set" && words.size() >= 4) {
+            const auto key = toInteger(words[2]);
+            if (!key)
+                return "error set needs a record number";
+            const std::string value = restOfLine(line, 4);
+            m_server.withWorld([&](World& world) { answer = setField(world, words[1], *key, words[3], value); });
+        } else if (command == "add-object") {
+            m_server.withWorld([&](World& world) { answer = addObjectCommand(world, words); });
+        } else if (command == "kick" && words.size() == 1) {
+            answer = "ok " + std::to_string(m_server.kickAll());
+        } else if (command == "disconnect" && words.size() == 1) {
+            answer = "ok " + std::to_string(m_server.disconnectAll());
+        } else if (command == "pause" && words.size() == 2) {
+            const auto seconds = toInteger(words[1]);
+            if (!seconds || *seconds < 0 || *seconds > 3600)
+                return "error pause needs 0 to 3600 seconds";
+            m_server.pauseFor(std::chrono::seconds(*seconds));
+            answer = "ok";
+        } else if (command == "drop" && words.size() == 1) {
+            answer = "ok " + std::to_string(m_server.dropAll());
+        } else {
+            answer = "error unknown command or wrong arguments: " + std::string(line) + " (try help)";
+        }
+    } catch (const std::exception& e) {
+        answer = std::string("error ") + e.what();
+    }
+    return answer;
+}
+
+} // namespace msgserver

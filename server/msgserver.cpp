@@ -1,0 +1,329 @@
+#include "msgserver.h"
+
+#include "link/frame.h"
+#include "link/packet.h"
+#include "records/cp1251.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace msgserver {
+namespace {
+
+using namespace serverlink;
+
+// How long a blocked read or accept waits before it looks at the stop flag again.
+constexpr int PollSliceMs = 200;
+// A frame body that stalls this long in total is given up.
+constexpr int BodyPieceTimeoutMs = 5000;
+constexpr std::size_t MaxControlLine = 4096;
+
+} // namespace
+
+MsgServer::MsgServer(World world, ServerOptions options)
+    : m_options(std::move(options)), m_world(std::move(world)), m_responder(m_world), m_control(*this)
+{
+}
+
+MsgServer::~MsgServer()
+{
+    stop();
+}
+
+void MsgServer::start()
+{
+    m_listener = listenOn(m_options.listenAddress, m_options.port);
+    m_port = localPort(m_listener);
+    if (m_options.controlPort) {
+        m_controlListener = listenOn(m_options.listenAddress, *m_options.controlPort);
+        m_controlPort = localPort(m_controlListener);
+    }
+    m_stopping = false;
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+    if (m_controlListener.valid())
+        m_controlThread = std::thread([this] { controlAcceptLoop(); });
+}
+
+void MsgServer::stop()
+{
+    m_stopping = true;
+    m_pauseChanged.notify_all();
+    // Shutting a listening socket down wakes the thread that waits for a connection on it.
+    m_listener.shutdown();
+    m_controlListener.shutdown();
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    if (m_controlThread.joinable())
+        m_controlThread.join();
+    std::list<std::unique_ptr<Connection>> connections;
+    std::list<std::unique_ptr<ControlConnection>> controls;
+    {
+        std::lock_guard lock(m_connectionsMutex);
+        for (auto& c : m_connections)
+            c->socket.shutdown();
+        for (auto& c : m_controlConnections)
+            c->socket.shutdown();
+        connections.swap(m_connections);
+        controls.swap(m_controlConnections);
+    }
+    for (auto& c : connections) {
+        if (c->thread.joinable())
+            c->thread.join();
+    }
+    for (auto& c : controls) {
+        if (c->thread.joinable())
+            c->thread.join();
+    }
+    m_listener.close();
+    m_controlListener.close();
+}
+
+void MsgServer::log(const std::string& line) const
+{
+    if (m_options.log)
+        m_options.log(line);
+}
+
+void MsgServer::reap()
+{
+    std::list<std::unique_ptr<Connection>> done;
+    std::list<std::unique_ptr<ControlConnection>> doneControls;
+    {
+        std::lock_guard lock(m_connectionsMutex);
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            auto next = std::next(it);
+            if ((*it)->finished)
+                done.splice(done.end(), m_connections, it);
+            it = next;
+        }
+        for (auto it = m_controlConnections.begin(); it != m_controlConnections.end();) {
+            auto next = std::next(it);
+            if ((*it)->finished)
+                doneControls.splice(doneControls.end(), m_controlConnections, it);
+            it = next;
+        }
+    }
+    for (auto& c : done)
+        c->thread.join();
+    for (auto& c : doneControls)
+        c->thread.join();
+}
+
+void MsgServer::acceptLoop()
+{
+    while (!m_stopping) {
+        std::string peer;
+        Socket socket = acceptWithin(m_listener, PollSliceMs, peer);
+        reap();
+        if (!socket.valid())
+            continue;
+        auto connection = std::make_unique<Connection>();
+        connection->socket = std::move(socket);
+        connection->peer = peer;
+        Connection& c = *connection;
+        {
+            std::lock_guard lock(m_connectionsMutex);
+            m_connections.push_back(std::move(connection));
+        }
+        log("client " + peer + " connected");
+        c.thread = std::thread([this, &c] { serve(c); });
+    }
+}
+
+void MsgServer::serve(Connection& connection)
+{
+    SocketByteSource source(connection.socket);
+    FrameReadOptions options;
+    options.headerTimeoutMs = PollSliceMs;
+    options.pieceTimeoutMs = BodyPieceTimeoutMs;
+    options.cancelled = [this] { return m_stopping.load(); };
+    std::string reason = "closed the connection";
+    try {
+        while (!m_stopping) {
+            FrameResult frame = readFrame(source, options);
+            if (frame.status == FrameStatus::NoHeader)
+                continue;
+            if (frame.status != FrameStatus::Packet && frame.status != FrameStatus::InflateError) {
+                // A bad kind or length leaves no way to find the next frame: the connection ends.
+                if (frame.status != FrameStatus::Closed)
+                    reason = "sent a frame that cannot be read; connection closed";
+                break;
+            }
+            waitWhilePaused();
+            if (m_stopping)
+                break;
+
+            Answer answer = Responder::neutral();
+            int64_t counter = 0;
+            std::string event;
+            const auto packet = frame.status == FrameStatus::Packet ? validatePacket(frame.packet) : std::nullopt;
+            {
+                std::lock_guard lock(m_mutex);
+                if (packet) {
+                    counter = packet->header.counter;
+                    const bool wasLoggedIn = connection.state.loggedIn;
+                    answer = m_responder.answer(connection.state, packet->header.command, packet->payload);
+                    if (packet->header.command == Cmd_Login) {
+                        event = answer.command == Cmd_LoginAccepted
+                            ? "login of " + records::cp1251::toUtf8(connection.state.userName) + " (module "
+                                  + std::to_string(connection.state.module) + ") accepted"
+                            : "login refused (" + std::string(commandName(answer.command)) + ")";
+                    } else if (wasLoggedIn && (answer.command == Cmd_Kick || answer.command == Cmd_DisconnectRequest)) {
+                        event = "sent " + std::string(commandName(answer.command));
+                    }
+                } else {
+                    ++connection.state.packets;
+                }
+            }
+            if (!event.empty())
+                log("client " + connection.peer + ": " + event);
+            const std::string packetBytes = buildPacket(answer.command, answer.payload, counter);
+            const bool compress = packetBytes.size() >= m_options.compressFrom;
+            if (!sendAll(connection.socket, frameForSending(packetBytes, compress))) {
+                reason = "went away while being answered";
+                break;
+            }
+            forgetSeenChanges();
+        }
+    } catch (const std::exception& e) {
+        // Nothing a client sends may take the server down; this connection ends, the others go on.
+        reason = std::string("dropped after an internal error: ") + e.what();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_responder.clientGone(connection.state);
+    }
+    connection.socket.shutdown();
+    log("client " + connection.peer + " " + reason);
+    connection.finished = true;
+}
+
+void MsgServer::forgetSeenChanges()
+{
+    std::lock_guard connectionsLock(m_connectionsMutex);
+    std::lock_guard lock(m_mutex);
+    uint64_t seenByAll = m_world.lastSequence();
+    for (const auto& c : m_connections) {
+        if (c->state.loggedIn && !c->finished)
+            seenByAll = std::min(seenByAll, c->state.seen);
+    }
+    m_world.forgetChangesUpTo(seenByAll);
+}
+
+void MsgServer::waitWhilePaused()
+{
+    std::unique_lock lock(m_pauseMutex);
+    // A pause ordered while waiting moves the end: wait for the latest one.
+    while (!m_stopping && std::chrono::steady_clock::now() < m_pausedUntil)
+        m_pauseChanged.wait_until(lock, m_pausedUntil);
+}
+
+void MsgServer::withWorld(const std::function<void(World&)>& f)
+{
+    std::lock_guard lock(m_mutex);
+    f(m_world);
+}
+
+std::size_t MsgServer::kickAll()
+{
+    std::lock_guard connectionsLock(m_connectionsMutex);
+    std::lock_guard lock(m_mutex);
+    std::size_t n = 0;
+    for (auto& c : m_connections) {
+        if (!c->finished) {
+            c->state.pending = ClientState::Pending::Kick;
+            ++n;
+        }
+    }
+    return n;
+}
+
+std::size_t MsgServer::disconnectAll()
+{
+    std::lock_guard connectionsLock(m_connectionsMutex);
+    std::lock_guard lock(m_mutex);
+    std::size_t n = 0;
+    for (auto& c : m_connections) {
+        if (!c->finished) {
+            c->state.pending = ClientState::Pending::Disconnect;
+            ++n;
+        }
+    }
+    return n;
+}
+
+void MsgServer::pauseFor(std::chrono::milliseconds duration)
+{
+    {
+        std::lock_guard lock(m_pauseMutex);
+        m_pausedUntil = std::chrono::steady_clock::now() + duration;
+    }
+    m_pauseChanged.notify_all();
+    log("answers paused for " + std::to_string(duration.count()) + " ms");
+}
+
+std::size_t MsgServer::dropAll()
+{
+    std::lock_guard lock(m_connectionsMutex);
+    std::size_t n = 0;
+    for (auto& c : m_connections) {
+        if (!c->finished) {
+            c->socket.shutdown();
+            ++n;
+        }
+    }
+    return n;
+}
+
+std::size_t MsgServer::clientCount() const
+{
+    std::lock_guard lock(m_connectionsMutex);
+    return static_cast<std::size_t>(std::count_if(m_connections.begin(), m_connections.end(),
+                                                  [](const auto& c) { return !c->finished; }));
+}
+
+void MsgServer::controlAcceptLoop()
+{
+    while (!m_stopping) {
+        std::string peer;
+        Socket socket = acceptWithin(m_controlListener, PollSliceMs, peer);
+        if (!socket.valid())
+            continue;
+        auto connection = std::make_unique<ControlConnection>();
+        connection->socket = std::move(socket);
+        ControlConnection& c = *connection;
+        {
+            std::lock_guard lock(m_connectionsMutex);
+            m_controlConnections.push_back(std::move(connection));
+        }
+        c.thread = std::thread([this, &c] { serveControl(c); });
+    }
+}
+
+void MsgServer::serveControl(ControlConnection& connection)
+{
+    SocketByteSource source(connection.socket);
+    std::string line;
+    char c = 0;
+    while (!m_stopping) {
+        const ReadStatus status = source.readExactly(&c, 1, PollSliceMs);
+        if (status == ReadStatus::Timeout)
+            continue;
+        if (status == ReadStatus::Closed)
+            break;
+        if (c != '\n') {
+            if (line.size() < MaxControlLine)
+                line.push_back(c);
+            continue;
+        }
+        const std::string answer = m_control.execute(line);
+        log("control: " + line + " -> " + answer);
+        line.clear();
+        if (!sendAll(connection.socket, answer + "\n"))
+            break;
+    }
+    connection.socket.shutdown();
+    connection.finished = true;
+}
+
+} // namespace msgserver

@@ -1,0 +1,111 @@
+#pragma once
+// The stand-in message server: a TCP listener with one thread per client connection, the world
+// behind one mutex, and optionally the line-based control channel on a second port.
+//
+// Each connection reads one frame at a time (plain or compressed), answers it with exactly one
+// packet, and keeps its own position in the world's change log, so every change reaches every
+// client in its later answers.
+
+#include "control.h"
+#include "responder.h"
+#include "socket.h"
+#include "world.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace msgserver {
+
+struct ServerOptions
+{
+    std::string listenAddress = "127.0.0.1";
+    uint16_t port = 12543;           // 0: any free port
+    std::optional<uint16_t> controlPort; // none: no control channel; 0: any free port
+    // Answers of at least this many bytes go out compressed.
+    std::size_t compressFrom = 64 * 1024;
+    // One line per event (connections, logins, control commands); empty: silent.
+    std::function<void(std::string_view)> log;
+};
+
+class MsgServer final : public ServerControl
+{
+public:
+    MsgServer(World world, ServerOptions options);
+    ~MsgServer() override;
+    MsgServer(const MsgServer&) = delete;
+    MsgServer& operator=(const MsgServer&) = delete;
+
+    // Binds the ports and starts the threads; throws std::runtime_error when a port is taken.
+    void start();
+    // Closes every connection and joins every thread.
+    void stop();
+
+    uint16_t port() const { return m_port; }
+    uint16_t controlPort() const { return m_controlPort; }
+
+    // ServerControl
+    void withWorld(const std::function<void(World&)>& f) override;
+    std::size_t kickAll() override;
+    std::size_t disconnectAll() override;
+    void pauseFor(std::chrono::milliseconds duration) override;
+    std::size_t dropAll() override;
+    std::size_t clientCount() const override;
+
+private:
+    struct Connection
+    {
+        Socket socket;
+        std::string peer;
+        ClientState state; // guarded by m_mutex
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+    struct ControlConnection
+    {
+        Socket socket;
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+
+    void acceptLoop();
+    void controlAcceptLoop();
+    void serve(Connection& connection);
+    void serveControl(ControlConnection& connection);
+    void waitWhilePaused();
+    void forgetSeenChanges();
+    void reap();
+    void log(const std::string& line) const;
+
+    ServerOptions m_options;
+    mutable std::mutex m_mutex; // the world, the responder and every ClientState
+    World m_world;
+    Responder m_responder;
+    ControlCommands m_control;
+
+    Socket m_listener;
+    Socket m_controlListener;
+    uint16_t m_port = 0;
+    uint16_t m_controlPort = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_acceptThread;
+    std::thread m_controlThread;
+    mutable std::mutex m_connectionsMutex;
+    std::list<std::unique_ptr<Connection>> m_connections;
+    std::list<std::unique_ptr<ControlConnection>> m_controlConnections;
+
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseChanged;
+    std::chrono::steady_clock::time_point m_pausedUntil{};
+};
+
+} // namespace msgserver

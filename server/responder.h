@@ -1,0 +1,74 @@
+#pragma once
+// The answers of the stand-in server: one answer packet for every packet a client sends.
+//
+// The responder works on the world and on one client's state; it neither reads nor writes sockets,
+// so tests can drive it packet by packet. The caller holds the world's lock around every call.
+
+#include "world.h"
+
+#include "link/commands.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace msgserver {
+
+// What the server knows about one connection.
+struct ClientState
+{
+    enum class Pending : uint8_t { None, Kick, Disconnect };
+
+    bool loggedIn = false;
+    int16_t module = 0;
+    std::string userName;     // Windows-1251
+    int32_t level = 0;
+    int32_t workplaceLevel = 0;
+    std::string cityText;     // "number#name" of the user's own city
+    std::vector<std::string> tables; // the table list this client was given
+    uint64_t seen = 0;        // last change-log sequence this client was told about
+    bool greeted = false;     // enterprise list and cities sent after the login
+    Pending pending = Pending::None;
+    int64_t packets = 0;      // packets answered
+};
+
+struct Answer
+{
+    serverlink::CommandCode command = serverlink::Cmd_Updates;
+    std::string payload;
+};
+
+// Limits of one status answer or update bundle; what does not fit waits for the next poll.
+inline constexpr std::size_t MaxEmbeddedPackets = 255;
+inline constexpr std::size_t EmbeddedByteBudget = 512 * 1024;
+
+class Responder
+{
+public:
+    explicit Responder(World& world);
+
+    Answer answer(ClientState& client, serverlink::CommandCode command, std::string_view payload);
+
+    // The connection ended: a logged-in user's controlled-user records go off line.
+    void clientGone(ClientState& client);
+
+    // The answer that changes nothing in either program: an update bundle without content.
+    static Answer neutral() { return {serverlink::Cmd_Updates, {}}; }
+
+private:
+    Answer login(ClientState& client, std::string_view payload);
+    Answer directory(std::string_view payload);
+    Answer statusPoll(ClientState& client);
+    Answer updates(ClientState& client);
+    Answer write(serverlink::CommandCode command, std::string_view payload);
+    Answer directoryChange(std::string_view payload);
+
+    void setUserOnline(std::string_view userName, bool online);
+
+    World& m_world;
+    std::map<std::string, int> m_sessionsOfUser;
+};
+
+} // namespace msgserver
