@@ -3,12 +3,16 @@
 #include "answers.h"
 #include "clock.h"
 #include "demoworld.h"
+#include "messages.h"
+#include "tablewire.h"
 #include "writes.h"
 
 #include "link/packet.h"
 #include "records/byteio.h"
 #include "records/tcryptlib.h"
 
+#include <set>
+#include <tuple>
 
 namespace msgserver {
 namespace {
@@ -31,6 +35,22 @@ std::string writeAckBody(std::string_view table, int32_t key)
     w.fixedText(table, records::Name9);
     w.i32(key);
     return out;
+}
+
+void appendEmbedded(std::string& out, CommandCode command, std::string_view body)
+{
+    ByteWriter w(out);
+    writeInnerHeader(w, InnerHeader{PacketStartMark, command, static_cast<int32_t>(body.size()), 0, PacketEndMark});
+    w.bytes(body);
+}
+
+bool listed(const ClientState& client, std::string_view table)
+{
+    for (const std::string& name : client.tables) {
+        if (name == table)
+            return true;
+    }
+    return false;
 }
 
 // Whether the user's access level may run the module: bit (module - 1) of the level's "prog".
@@ -81,6 +101,8 @@ Answer Responder::answer(ClientState& client, CommandCode command, std::string_v
     case Cmd_GetTableList:
         client.tables = tablesForModule(client.module);
         return {Cmd_TableList, tableListBody(client.tables)};
+    case Cmd_GetTable:
+        return table(client, payload);
     case Cmd_TableReceived: {
         ByteReader in(payload);
         const std::string name = in.fixedText(records::Name9);
@@ -158,6 +180,7 @@ Answer Responder::login(ClientState& client, std::string_view payload)
         client.workplaceLevel = static_cast<int32_t>(users->find("wplace")->integer(row));
         client.cityText = users->find("city")->text(row);
         client.tables = tablesForModule(module);
+        client.textPools.clear();
         client.greeted = false;
         setUserOnline(client.userName, true);
         // Changes made before now are in the tables the client is about to load.
@@ -165,6 +188,39 @@ Answer Responder::login(ClientState& client, std::string_view payload)
         return {Cmd_LoginAccepted, loginAcceptedBody(client.userName, level)};
     }
     return notFound;
+}
+
+Answer Responder::table(ClientState& client, std::string_view payload)
+{
+    ByteReader in(payload);
+    const std::string name = in.fixedText(records::Name9);
+    if (!in.ok())
+        return neutral();
+    const auto index = m_world.tableIndex(name);
+    if (!index || !listed(client, name)) {
+        // A table the server does not have arrives empty, so the client's start-up goes on.
+        std::string body = name9Body(name);
+        ByteWriter w(body);
+        w.i32(0);
+        w.i32(0);
+        return {Cmd_TableColumns, std::move(body)};
+    }
+    const EncodedTable& encoded = columnsOf(*index);
+    client.textPools[*index] = encoded.poolLengths;
+    return {Cmd_TableColumns, encoded.body};
+}
+
+const EncodedTable& Responder::columnsOf(std::size_t tableIndex)
+{
+    if (m_columnCache.size() < m_world.tables().size())
+        m_columnCache.resize(m_world.tables().size());
+    CachedColumns& cached = m_columnCache[tableIndex];
+    const ServerTable& table = m_world.tables()[tableIndex];
+    if (cached.version != table.version()) {
+        cached.encoded = encodeTable(table);
+        cached.version = table.version();
+    }
+    return cached.encoded;
 }
 
 Answer Responder::directory(std::string_view payload)
@@ -181,18 +237,81 @@ Answer Responder::directory(std::string_view payload)
 
 Answer Responder::statusPoll(ClientState& client)
 {
-    (void)client;
+    std::string embedded;
+    std::size_t count = 0;
+    if (!client.greeted && client.module == Module_Alarmdesk) {
+        client.greeted = true;
+        appendEmbedded(embedded, Cmd_Message, globalClientsMessage(m_world));
+        appendEmbedded(embedded, Cmd_Message, cityMessage(m_world, client.cityText));
+        count = 2;
+    }
+    appendChanges(client, true, embedded, count);
+
     std::string out;
-    ByteWriter(out).f64(oleNow());
+    ByteWriter w(out);
+    w.f64(oleNow());
+    if (count > 0) {
+        w.u8(static_cast<uint8_t>(count));
+        w.bytes(embedded);
+    }
     return {Cmd_StatusPoll, std::move(out)};
 }
 
 Answer Responder::updates(ClientState& client)
 {
-    (void)client;
+    std::string embedded;
+    std::size_t count = 0;
+    appendChanges(client, false, embedded, count);
     std::string out;
-    ByteWriter(out).u8(0);
+    ByteWriter w(out);
+    w.u8(static_cast<uint8_t>(count));
+    w.bytes(embedded);
     return {Cmd_Updates, std::move(out)};
+}
+
+void Responder::appendChanges(ClientState& client, bool statusAnswer, std::string& out, std::size_t& count)
+{
+    std::set<std::tuple<uint8_t, uint16_t, uint32_t>> sent;
+    while (count + 2 <= MaxEmbeddedPackets && out.size() < EmbeddedByteBudget) {
+        const std::vector<Change> changes = m_world.changesAfter(client.seen, 64);
+        if (changes.empty())
+            return;
+        for (const Change& change : changes) {
+            // One change takes up to two packets.
+            if (count + 2 > MaxEmbeddedPackets || out.size() >= EmbeddedByteBudget)
+                return;
+            client.seen = change.sequence;
+            if (!sent.insert({static_cast<uint8_t>(change.kind), change.index, change.row}).second)
+                continue; // the record's current state already went into this answer
+            if (change.kind == Change::Kind::Directory) {
+                // The administration tool's bundles carry table data only.
+                if (statusAnswer) {
+                    appendEmbedded(out, Cmd_DirectoryFile, directoryFileBody(m_world.directories()[change.index]));
+                    ++count;
+                }
+                continue;
+            }
+            // A table the client has not loaded yet will arrive with this change in it.
+            const auto pools = client.textPools.find(change.index);
+            if (pools == client.textPools.end())
+                continue;
+            const ServerTable& table = m_world.tables()[change.index];
+            if (change.kind == Change::Kind::TableReload) {
+                const EncodedTable& encoded = columnsOf(change.index);
+                appendEmbedded(out, Cmd_TableColumns, encoded.body);
+                pools->second = encoded.poolLengths;
+            } else {
+                // A deleted record goes out as its image too (with the deleted bit): a client that
+                // never had the record gets its row, instead of an empty row at its place.
+                appendEmbedded(out, Cmd_RecordPut, recordImageBody(table, change.row, pools->second));
+                if (table.isDeleted(change.row)) {
+                    appendEmbedded(out, Cmd_RecordDeleted, writeAckBody(table.name(), table.key(change.row)));
+                    ++count;
+                }
+            }
+            ++count;
+        }
+    }
 }
 
 Answer Responder::write(CommandCode command, std::string_view payload)

@@ -4,6 +4,7 @@
 // The responder works on the world and on one client's state; it neither reads nor writes sockets,
 // so tests can drive it packet by packet. The caller holds the world's lock around every call.
 
+#include "tablewire.h"
 #include "world.h"
 
 #include "link/commands.h"
@@ -28,6 +29,8 @@ struct ClientState
     int32_t workplaceLevel = 0;
     std::string cityText;     // "number#name" of the user's own city
     std::vector<std::string> tables; // the table list this client was given
+    // Tables this client has loaded (by table index): the lengths of its text pools per column.
+    std::map<std::size_t, std::vector<uint32_t>> textPools;
     uint64_t seen = 0;        // last change-log sequence this client was told about
     bool greeted = false;     // enterprise list and cities sent after the login
     Pending pending = Pending::None;
@@ -59,16 +62,23 @@ public:
 
 private:
     Answer login(ClientState& client, std::string_view payload);
+    Answer table(ClientState& client, std::string_view payload);
     Answer directory(std::string_view payload);
     Answer statusPoll(ClientState& client);
     Answer updates(ClientState& client);
     Answer write(serverlink::CommandCode command, std::string_view payload);
     Answer directoryChange(std::string_view payload);
 
+    // Embedded packets of the changes the client has not seen, within the limits.
+    void appendChanges(ClientState& client, bool statusAnswer, std::string& out, std::size_t& count);
     void setUserOnline(std::string_view userName, bool online);
 
     World& m_world;
     std::map<std::string, int> m_sessionsOfUser;
+    // Cached column updates, rebuilt when the table's version moves on.
+    struct CachedColumns { uint64_t version = ~0ull; EncodedTable encoded; };
+    std::vector<CachedColumns> m_columnCache;
+    const EncodedTable& columnsOf(std::size_t tableIndex);
 };
 
 } // namespace msgserver

@@ -59,6 +59,9 @@ Column::Column(uint32_t id, FieldSpec spec) : m_id(id), m_spec(std::move(spec)),
     }
     if (m_spec.name.size() > 15)
         m_spec.name.resize(15);
+    // Offset 0 holds the empty text that every record starts with; no other text is ever put there.
+    if (m_spec.type == gfVarText)
+        m_pool.assign(1, '\0');
 }
 
 int64_t Column::integer(std::size_t row) const
@@ -142,11 +145,14 @@ void Column::setText(std::size_t row, std::string_view text)
     text = text.substr(0, 255);
     switch (type()) {
     case gfVarText: {
-        // The text goes to the end of the pool; an older text of the record stays as unused bytes,
-        // so offsets that clients already hold keep pointing at valid data.
-        const int32_t offset = static_cast<int32_t>(m_pool.size());
-        m_pool.push_back(static_cast<char>(text.size()));
-        m_pool.append(text);
+        // Appended: changing a text never moves another record's text. The older text of the
+        // record stays as unused bytes.
+        int32_t offset = 0;
+        if (!text.empty()) {
+            offset = static_cast<int32_t>(m_pool.size());
+            m_pool.push_back(static_cast<char>(text.size()));
+            m_pool.append(text);
+        }
         std::memcpy(slotData(row), &offset, sizeof offset);
         return;
     }
@@ -259,11 +265,8 @@ void ServerTable::reserve(std::size_t rows)
 std::size_t ServerTable::appendRecord()
 {
     const std::size_t row = m_rows++;
-    for (Column& column : m_columns) {
-        column.resize(m_rows);
-        if (column.type() == gfVarText)
-            column.setInteger(row, -1); // no text yet: an offset outside the pool reads as empty
-    }
+    for (Column& column : m_columns)
+        column.resize(m_rows); // zero values; texts at pool offset 0, the empty text
     const int32_t key = ++m_maxKey;
     m_columns.at(0).setInteger(row, key);
     indexKey(key, row);

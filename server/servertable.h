@@ -3,8 +3,11 @@
 //
 // Each column keeps its values exactly in the byte layout of a table load: one fixed-width slot
 // per record (4-byte pool offsets for gfVarText, codes for the lookup types), a text pool for
-// gfVarText and the entry list for the lookup types. A whole column therefore goes on the wire as
-// one copy, and a million records cost a handful of allocations, not one per value.
+// gfVarText and the entry list for the lookup types. A million records cost a handful of
+// allocations, not one per value.
+//
+// A gfVarText pool only grows: a changed text is appended and its old bytes stay unused. Offset 0
+// holds the empty text. These offsets are the server's own: what goes on the wire is repacked.
 //
 // Records are numbered by storage row from 0; a deleted record keeps its row (bit 0 of "p_d" is
 // set), so row numbers sent to clients stay valid. Every table has "n_abs" first and "p_d" second.

@@ -1,0 +1,26 @@
+#pragma once
+// Structured messages the server pushes to the workstation once after its login: the enterprise
+// list ("Mes_PutGlobalClients") and the geography with the workplace's own city ("Mes_PutCity").
+
+#include "world.h"
+
+#include <string>
+#include <string_view>
+
+namespace msgserver {
+
+inline constexpr std::string_view Message_GlobalClients = "Mes_PutGlobalClients";
+inline constexpr std::string_view Message_City = "Mes_PutCity";
+
+// Container: table "main" with "command"; table "data" whose "pred" block is a container with the
+// table "clients" (number, address, title, agency name, city text).
+std::string globalClientsMessage(const World& world);
+
+// Container: table "main" with "command"; table "data" whose "city" block is a container with the
+// tables "fo", "region" and "city"; table "city" whose "name" is the own city text.
+std::string cityMessage(const World& world, std::string_view ownCityText);
+
+// The command name of a received message; empty when the payload is not a container.
+std::string messageCommand(std::string_view payload);
+
+} // namespace msgserver
