@@ -65,4 +65,19 @@ std::string buildStatusPollPayload(std::span<const ArchiveRecord> archive)
     return payload;
 }
 
+std::optional<StatusAnswerHead> readStatusAnswerHead(int32_t lengthField, std::string_view payload)
+{
+    if (lengthField == 0)
+        return std::nullopt;
+    records::ByteReader in(payload);
+    StatusAnswerHead head;
+    head.serverTime = in.f64();
+    if (!in.ok())
+        return std::nullopt;
+    if (lengthField > static_cast<int32_t>(StatusAnswerTimeSize) && in.has(1))
+        head.embeddedCount = in.u8();
+    head.firstEmbedded = StatusAnswerTimeSize + 1;
+    return head;
+}
+
 } // namespace serverlink

@@ -3,7 +3,9 @@
 
 #include "link/commands.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,5 +43,20 @@ struct ArchiveRecord
 
 // int32 count, then the 43-byte records. No record at all gives an empty payload, not a zero count.
 std::string buildStatusPollPayload(std::span<const ArchiveRecord> archive);
+
+// The head of a status answer: the server's date-time, then optionally a count of embedded
+// packets that start at byte 9.
+struct StatusAnswerHead
+{
+    double serverTime = 0;
+    uint8_t embeddedCount = 0;
+    std::size_t firstEmbedded = 9;
+};
+
+inline constexpr std::size_t StatusAnswerTimeSize = 8;
+
+// Nothing when the length field is 0 (the answer changes nothing) or the time is cut short; the
+// count is read only when the length field is greater than 8 and the byte is there.
+std::optional<StatusAnswerHead> readStatusAnswerHead(int32_t lengthField, std::string_view payload);
 
 } // namespace serverlink

@@ -75,4 +75,35 @@ TEST(StatusPollPayload, OneRecordIsCountAnd43Bytes)
     EXPECT_EQ(payload.substr(4 + 13, 18), std::string(18, '\0'));
 }
 
+TEST(StatusAnswerHead, TimeThenOptionalCount)
+{
+    std::string payload;
+    records::ByteWriter out(payload);
+    out.f64(45321.75);
+    struct Case
+    {
+        const char* name;
+        int32_t lengthField;
+        std::string payload;
+        bool present;
+        uint8_t count;
+    };
+    const Case cases[] = {
+        {"lengthZeroChangesNothing", 0, payload + '\x02', false, 0},
+        {"timeOnly", 8, payload, true, 0},
+        {"withCount", 30, payload + '\x03', true, 3},
+        {"countByteMissing", 30, payload, true, 0},
+        {"timeCutShort", 8, payload.substr(0, 7), false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto head = readStatusAnswerHead(c.lengthField, c.payload);
+        ASSERT_EQ(head.has_value(), c.present) << c.name;
+        if (head) {
+            EXPECT_EQ(head->serverTime, 45321.75) << c.name;
+            EXPECT_EQ(head->embeddedCount, c.count) << c.name;
+            EXPECT_EQ(head->firstEmbedded, 9u) << c.name;
+        }
+    }
+}
+
 } // namespace
