@@ -11,6 +11,8 @@ namespace msgserver {
 
 inline constexpr std::string_view Message_GlobalClients = "Mes_PutGlobalClients";
 inline constexpr std::string_view Message_City = "Mes_PutCity";
+// A development probe: the server answers it with the same message.
+inline constexpr std::string_view Message_Echo = "Mes_Echo";
 
 // Container: table "main" with "command"; table "data" whose "pred" block is a container with the
 // table "clients" (number, address, title, agency name, city text).

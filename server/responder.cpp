@@ -125,6 +125,11 @@ Answer Responder::answer(ClientState& client, CommandCode command, std::string_v
         return write(command, payload);
     case Cmd_DirectoryChanged:
         return directoryChange(payload);
+    case Cmd_Message:
+        // "Mes_Echo" comes back as it is: a probe of the link's round trip for developers.
+        if (messageCommand(payload) == Message_Echo)
+            return {Cmd_Message, std::string(payload)};
+        return neutral();
     default:
         return neutral();
     }
