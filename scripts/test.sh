@@ -16,9 +16,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 600
 
-# The session tests once more under ThreadSanitizer (GUI off: Debian's Qt is not built for it).
+# The session tests and the multi-client server tests once more under ThreadSanitizer (GUI off:
+# Debian's Qt is not built for it).
 tsan=build/tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
       -DSANITIZE=thread -DBUILD_GUI=OFF -DBUILD_TESTING=ON
-cmake --build "$tsan" --target test_link
+cmake --build "$tsan" --target test_link test_server
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan/tests/test_link" --gtest_filter='Session*'
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan/tests/test_server"

@@ -120,12 +120,12 @@ void MsgServer::acceptLoop()
         auto connection = std::make_unique<Connection>();
         connection->socket = std::move(socket);
         connection->peer = peer;
-        Connection& c = *connection;
-        {
-            std::lock_guard lock(m_connectionsMutex);
-            m_connections.push_back(std::move(connection));
-        }
         log("client " + peer + " connected");
+        // Listed and started under one lock: the control channel reaches every connection that
+        // can have been answered, and the reaper never sees one without its thread.
+        std::lock_guard lock(m_connectionsMutex);
+        Connection& c = *connection;
+        m_connections.push_back(std::move(connection));
         c.thread = std::thread([this, &c] { serve(c); });
     }
 }
@@ -291,11 +291,9 @@ void MsgServer::controlAcceptLoop()
             continue;
         auto connection = std::make_unique<ControlConnection>();
         connection->socket = std::move(socket);
+        std::lock_guard lock(m_connectionsMutex);
         ControlConnection& c = *connection;
-        {
-            std::lock_guard lock(m_connectionsMutex);
-            m_controlConnections.push_back(std::move(connection));
-        }
+        m_controlConnections.push_back(std::move(connection));
         c.thread = std::thread([this, &c] { serveControl(c); });
     }
 }
