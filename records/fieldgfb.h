@@ -91,6 +91,9 @@ public:
 
     // Reads of an explicit storage record (1-based), for the view rebuild and the hosts.
     std::string TextAt(int record) const;
+    // The text of a gfText or gfVarText value without copying it (empty for other codes); valid
+    // until the table's data change. For hot loops such as rebuilding a list of 100 000 rows.
+    std::string_view TextViewAt(int record) const;
     int64_t IntegerAt(int record) const; // integer-like codes as stored, 0 for the others
 
 private:

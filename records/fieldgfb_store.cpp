@@ -61,15 +61,8 @@ bool FieldGFB::hasValue(int record) const
 
 void FieldGFB::growTo(std::size_t count)
 {
-    const std::size_t before = m_values.count();
-    if (before >= count)
-        return;
-    m_values.resize(count);
-    if (m_type == gfVarText) {
-        // A record that has no text yet must not show the text at pool offset 0.
-        for (std::size_t i = before; i < count; ++i)
-            m_values.set<int32_t>(i, -1);
-    }
+    if (m_values.count() < count)
+        m_values.resize(count);
 }
 
 std::string FieldGFB::slotText(std::string_view slot) const
@@ -78,6 +71,28 @@ std::string FieldGFB::slotText(std::string_view slot) const
         return {};
     const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(slot[0]), slot.size() - 1);
     return std::string(slot.substr(1, length));
+}
+
+std::string_view FieldGFB::TextViewAt(int record) const
+{
+    if (!hasValue(record))
+        return {};
+    const std::size_t index = static_cast<std::size_t>(record - 1);
+    if (m_type == gfText) {
+        const std::string_view slot = m_values.element(index);
+        if (slot.empty())
+            return {};
+        return slot.substr(1, std::min<std::size_t>(static_cast<uint8_t>(slot[0]), slot.size() - 1));
+    }
+    if (m_type == gfVarText && index < m_values.count()) {
+        const int32_t offset = m_values.get<int32_t>(index);
+        if (offset < 0 || static_cast<std::size_t>(offset) >= m_pool.size())
+            return {};
+        const std::size_t available = m_pool.size() - static_cast<std::size_t>(offset) - 1;
+        const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(m_pool[offset]), available);
+        return std::string_view(m_pool).substr(static_cast<std::size_t>(offset) + 1, length);
+    }
+    return {};
 }
 
 std::string FieldGFB::varTextAt(std::size_t index) const

@@ -41,20 +41,29 @@ void LoadPlan::addDirectoryFile(std::string_view name, double now)
 
 bool LoadPlan::markArrived(PlanKind kind, std::string_view name, double now, bool activateNext)
 {
+    // The first entry of that name still waiting; a table the list named twice thus completes
+    // both entries in turn instead of re-activating the second one forever.
+    std::size_t found = m_entries.size();
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        PlanEntry& entry = m_entries[i];
-        if (entry.kind != kind || entry.name != name)
+        if (m_entries[i].kind != kind || m_entries[i].name != name)
             continue;
-        entry.done = true;
-        if (activateNext && i + 1 < m_entries.size()) {
-            PlanEntry& next = m_entries[i + 1];
-            next.active = true;
-            next.tries = 0;
-            next.lastRequest = now - 1.0; // a day in the past: requested at the next tick
+        if (found == m_entries.size())
+            found = i;
+        if (!m_entries[i].done) {
+            found = i;
+            break;
         }
-        return true;
     }
-    return false;
+    if (found == m_entries.size())
+        return false;
+    m_entries[found].done = true;
+    if (activateNext && found + 1 < m_entries.size()) {
+        PlanEntry& next = m_entries[found + 1];
+        next.active = true;
+        next.tries = 0;
+        next.lastRequest = now - 1.0; // a day in the past: requested at the next tick
+    }
+    return true;
 }
 
 } // namespace alarmdesk

@@ -31,7 +31,7 @@ public:
     void addServerTable(std::string_view name, double now);
     void addDirectoryFile(std::string_view name, double now);
 
-    // The first entry of that kind and name is marked done. With `activateNext`, the entry after
+    // The first entry of that kind and name that is not done yet (else the first one) is marked done. With `activateNext`, the entry after
     // it becomes active with its request time a day in the past, so the next tick requests it.
     // Returns false when no entry has that name.
     bool markArrived(PlanKind kind, std::string_view name, double now, bool activateNext);

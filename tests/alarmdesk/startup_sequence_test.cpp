@@ -202,3 +202,17 @@ TEST(LoadPlan, MarkArrivedMatchesKindAndExactName)
     EXPECT_FALSE(plan.entries()[0].done);
     EXPECT_TRUE(plan.entries()[1].done);
 }
+
+TEST(LoadPlan, ATableNamedTwiceCompletesBothEntriesInTurn)
+{
+    LoadPlan plan;
+    plan.addServerTable("mes", Start);
+    plan.addServerTable("mes", Start);
+    plan.addServerTable("ud", Start);
+    EXPECT_TRUE(plan.markArrived(PlanKind::ServerTable, "mes", Start, true));
+    EXPECT_TRUE(plan.entries()[0].done);
+    EXPECT_TRUE(plan.entries()[1].active);
+    EXPECT_TRUE(plan.markArrived(PlanKind::ServerTable, "mes", Start, true));
+    EXPECT_TRUE(plan.entries()[1].done);
+    EXPECT_TRUE(plan.entries()[2].active);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The workstation program: the session thread, the workstation's logic and its windows, wired
+// together. The windows stay thin; the session talks to the logic through UI steps.
+
+#include "qt_ui_steps.h"
+
+#include "alarmdesk/core/workstation.h"
+#include "link/clock.h"
+#include "link/session.h"
+#include "link/session_host.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+
+namespace alarmdesk::ui {
+class LoginDialog;
+class MainWindow;
+class SplashWindow;
+} // namespace alarmdesk::ui
+
+namespace alarmdesk::app {
+
+class AlarmdeskApp final : public QObject,
+                           private serverlink::SessionHost,
+                           private SessionPort,
+                           private WorkstationView
+{
+    Q_OBJECT
+public:
+    explicit AlarmdeskApp(std::filesystem::path programFolder);
+    ~AlarmdeskApp() override;
+
+    // Shows the login dialog and starts the session thread.
+    void start();
+    // Stops the session thread (raw logout when connected) and ends the program.
+    void quit();
+
+    ui::LoginDialog* loginDialog() const { return m_login.get(); }
+    ui::SplashWindow* splash() const { return m_splash.get(); }
+    ui::MainWindow* mainWindow() const { return m_main.get(); }
+    Workstation& workstation() { return *m_workstation; }
+    serverlink::cl& session() { return *m_session; }
+
+private:
+    // SessionHost (inside UI steps)
+    void linkActivity(int counter) override;
+    bool showNoServer() override;
+    void requestingAccess() override;
+    std::string passwordText() override;
+    void splashProgress(int32_t maximum, int32_t position) override;
+    void sessionLost() override;
+    void statusRepaint() override;
+    void enableArchiveButtons() override {}
+
+    // SessionPort
+    void queuePacket(serverlink::CommandCode command, std::string_view payload) override;
+    void requestAnswer() override;
+    bool queueEmpty() const override;
+    void pollAfter(int delayMs) override;
+    bool autoConnect() const override;
+    void clearAutoConnect() override;
+    bool connected() const override;
+    void establish() override;
+    void watchdog() override;
+
+    // WorkstationView
+    void showSplash() override;
+    void setSplashText(const std::string& text) override;
+    void loginRefused() override;
+    void startupComplete() override;
+    void stopProgram(const std::string& message) override;
+
+    void onStartupTimer();
+    void onDisplayTimer();
+    void registerHandlers();
+
+    serverlink::SystemClock m_clock;
+    std::unique_ptr<QtUiStepRunner> m_uiSteps;
+    std::unique_ptr<Workstation> m_workstation;
+    std::unique_ptr<serverlink::cl> m_session;
+    std::unique_ptr<ui::LoginDialog> m_login;
+    std::unique_ptr<ui::SplashWindow> m_splash;
+    std::unique_ptr<ui::MainWindow> m_main;
+    QTimer m_startupTimer; // login dialog's Timer1, 10 ms
+    QTimer m_displayTimer; // main window's Timer2, 10 ms
+    QTimer m_secondTimer;  // main window's Timer1, 1 s
+    int m_linkActivity = 0;
+    bool m_stopping = false;
+};
+
+} // namespace alarmdesk::app

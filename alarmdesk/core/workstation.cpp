@@ -1,0 +1,122 @@
+#include "workstation.h"
+
+#include "server_lists.h"
+
+#include "records/cp1251.h"
+#include "records/locale.h"
+
+namespace alarmdesk {
+
+Workstation::Workstation(SessionPort& session, WorkstationView& view, Clock now, std::filesystem::path programFolder)
+    : m_session(session), m_view(view), m_now(std::move(now)), m_programFolder(std::move(programFolder))
+{
+    // The fire units are loaded first, before every server table.
+    m_plan.addDirectoryFile(FireUnitsFile, m_now());
+    m_registry.settings().allCaption = m_texts.text(TextTable::TextAll);
+}
+
+void Workstation::StartupBridge::requestFromServer(int32_t command, std::string payload)
+{
+    m_w.m_session.queuePacket(command, payload);
+    m_w.m_session.requestAnswer();
+}
+
+void Workstation::StartupBridge::completeStartup()
+{
+    m_w.m_session.establish();
+    m_w.m_view.startupComplete();
+}
+
+records::TGFBaseC* Workstation::table(std::string_view name) const
+{
+    for (const auto& t : m_tables) {
+        if (t->NameTable() == name)
+            return t.get();
+    }
+    return nullptr;
+}
+
+void Workstation::sessionLost()
+{
+    m_startup.reset();
+    m_objects.attach(nullptr);
+    m_tables.clear();
+    m_plan.clear();
+    m_texts.clearArrived();
+    m_registry.rebuild(m_objects);
+}
+
+void Workstation::secondTick()
+{
+    m_session.watchdog();
+    if (m_session.autoConnect() && m_session.queueEmpty())
+        m_session.queuePacket(serverlink::Cmd_GetOperators, {});
+}
+
+void Workstation::applyOwnFireUnitFromUd()
+{
+    records::TGFBaseC* ud = table("ud");
+    const records::FieldGFB* level = ud ? ud->FindField("level") : nullptr;
+    const records::FieldGFB* mesto = ud ? ud->FindField("mesto") : nullptr;
+    bool found = false;
+    int32_t unit = 0;
+    if (level && mesto) {
+        for (int32_t record : ud->View()) {
+            if (level->IntegerAt(record) == operatorLevel()) {
+                found = true;
+                unit = static_cast<int32_t>(mesto->IntegerAt(record));
+                break;
+            }
+        }
+    }
+    m_registry.applyOwnFireUnit(found, unit);
+}
+
+DisplayChanges Workstation::displayTick()
+{
+    DisplayChanges changes;
+    const double serverNow = m_now() - m_clockOffset;
+    changes.clockText = records::formatTime(serverNow, records::Locale{});
+    if (m_tables.empty())
+        return changes;
+
+    if (m_enterpriseArrived) {
+        m_enterpriseArrived = false;
+        if (auto list = decodeEnterpriseList(m_enterpriseBuffer)) {
+            m_registry.enterprises() = std::move(*list);
+            changes.objectList = true;
+        }
+    }
+    if (m_cityArrived) {
+        m_cityArrived = false;
+        CityMessage city = decodeCityMessage(m_cityBuffer);
+        m_registry.geography() = std::move(city.geography);
+        m_registry.ownCityText() = std::move(city.ownCityText);
+    }
+    if (m_profileArrived) {
+        m_profileArrived = false;
+        m_registry.applyProfile(m_profile[WorkplaceLevelByte], m_objects);
+        changes.look = changes.tree = changes.objectList = true;
+    }
+    if (records::TGFBaseC* ud = table("ud"); ud && ud->FlagRefresh()) {
+        ud->SetFlagRefresh(false);
+        applyOwnFireUnitFromUd();
+        changes.look = true;
+    }
+    if (records::TGFBaseC* mes = table("mes"); mes && mes->FlagRefresh()) {
+        mes->SetFlagRefresh(false);
+        m_registry.settings().allCaption = m_texts.text(TextTable::TextAll);
+        m_registry.rebuild(m_objects);
+        changes.objectList = true;
+    }
+    while (auto item = m_ring.pop()) {
+        if (item->kind == static_cast<int32_t>(RingKind::Operators)) {
+            m_registry.setAgencies(decodeAgencyList(std::string_view(item->bytes).substr(sizeof(int32_t))));
+            changes.agencies = true;
+        }
+        // Map catalogues (kind 2) are the map window's; it is not part of this program yet.
+    }
+    return changes;
+}
+
+} // namespace alarmdesk
