@@ -61,8 +61,15 @@ bool FieldGFB::hasValue(int record) const
 
 void FieldGFB::growTo(std::size_t count)
 {
-    if (m_values.count() < count)
-        m_values.resize(count);
+    const std::size_t before = m_values.count();
+    if (before >= count)
+        return;
+    m_values.resize(count);
+    if (m_type == gfVarText) {
+        // A record that has no text yet must not show the text at pool offset 0.
+        for (std::size_t i = before; i < count; ++i)
+            m_values.set<int32_t>(i, -1);
+    }
 }
 
 std::string FieldGFB::slotText(std::string_view slot) const
