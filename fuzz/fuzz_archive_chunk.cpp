@@ -3,6 +3,7 @@
 
 #include "alarmdesk/core/archive_format.h"
 #include "alarmdesk/core/day_archive.h"
+#include "alarmdesk/core/event_list.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,20 @@ void decodeAll(const alarmdesk::DayArchive& archive)
             if (poolText(archive.part(Part_Pool), offset).size() > 255)
                 std::abort();
         (void)shownEventTime(header, *record, record->sourceHours);
+    }
+
+    // The event list over the same parts: every shown row lies in the index, every cell decodes.
+    const std::vector<int64_t> own = {0, (int64_t{2} << 32) | 1};
+    for (const EventListScope& scope : {EventListScope{}, EventListScope{EventFilter::OnObject, 3, &own, own[1]}}) {
+        EventList list;
+        list.rebuild(archive, scope);
+        for (int row = 0; row < list.rowCount(); ++row) {
+            if (list.rows()[static_cast<std::size_t>(row)] >= index.size())
+                std::abort();
+            (void)list.rowLook(archive, row);
+            for (int column = 0; column < EventList::NUM_COLUMNS; ++column)
+                (void)list.cellText(archive, row, column);
+        }
     }
 }
 
