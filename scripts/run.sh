@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the programs (release) and runs the main job: the stand-in message server with its demo
-# world, in the foreground (Ctrl+C stops it). Extra arguments go to msgserver (--objects N, ...).
+# world in the background and the workstation against it, in a prepared demo folder. Closing the
+# workstation stops the server. Extra arguments go to msgserver (--objects N, --seed N, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,12 +13,41 @@ cmake --build "$build"
 
 port=${MSGSERVER_PORT:-12543}
 control_port=${MSGSERVER_CONTROL_PORT:-12544}
+demo=build/demo
+mkdir -p "$demo"
+printf '[ServerHost]\r\nAddress=127.0.0.1\r\nPort=%s\r\nPacketSize=64000\r\nCompression=0\r\n[Main]\r\nShowConnectUser=1\r\n' \
+       "$port" > "$demo/setup.ini"
+
+"$build"/server/msgserver --port "$port" --control-port "$control_port" "$@" > "$demo/msgserver.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+
+for _ in $(seq 1 100); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "msgserver did not start:"; cat "$demo/msgserver.log"; exit 1
+  fi
+  sleep 0.1
+done
+
 echo
-echo "Demo users (password, name, access level, workplace level):"
+echo "msgserver listens on 127.0.0.1:$port (log: $demo/msgserver.log); demo users"
+echo "(password, name, access level, workplace level):"
 "$build"/server/msgserver --list-users
 echo
-echo "Clients connect to 127.0.0.1:$port (setup.ini: [ServerHost] Address=127.0.0.1, Port=$port)."
-echo "Control channel on 127.0.0.1:$control_port, one command per line (README.md, section msgserver), e.g."
+echo "Control channel on 127.0.0.1:$control_port (README.md, section msgserver), for example:"
 echo "  exec 3<>/dev/tcp/127.0.0.1/$control_port; echo 'status 5 3' >&3; head -n1 <&3"
 echo
-exec "$build"/server/msgserver --port "$port" --control-port "$control_port" "$@"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "There is no display, so the workstation cannot open its windows here."
+  echo "To see it on a machine without one, run the same command under a virtual display:"
+  echo "  xvfb-run -a bash scripts/run.sh"
+  echo "The server keeps running for other clients; Ctrl+C stops it."
+  wait "$server"
+  exit 0
+fi
+
+echo "Starting the workstation in $demo. Log in with the password 1111 (operator of a base"
+echo "workplace); closing the workstation stops the server."
+(cd "$demo" && "../release/alarmdesk/alarmdesk")

@@ -1,0 +1,175 @@
+// The workstation against the stand-in server on loopback: login through the dialog, start-up,
+// object list and counters, a status change from the control channel, and a dropped link.
+
+#include "alarmdesk/app/alarmdesk_app.h"
+#include "alarmdesk/ui/login_dialog.h"
+#include "alarmdesk/ui/main_window.h"
+#include "alarmdesk/ui/splash_window.h"
+#include "screens.h"
+#include "server/demoworld.h"
+#include "server/msgserver.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr int WaitMs = 20000;
+
+// One command line on the control channel; returns the answer line.
+std::string control(uint16_t port, const std::string& line)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return "connect failed";
+    }
+    const std::string request = line + "\n";
+    (void)!::write(fd, request.data(), request.size());
+    std::string answer;
+    char c;
+    while (::read(fd, &c, 1) == 1 && c != '\n')
+        answer.push_back(c);
+    ::close(fd);
+    return answer;
+}
+
+struct DemoServer
+{
+    std::unique_ptr<msgserver::MsgServer> server;
+    int objects = 0;
+    int warnings = 0;
+    int fires = 0;
+    int firstNormalKey = 0;
+
+    DemoServer()
+    {
+        msgserver::WorldOptions options;
+        options.seed = 7;
+        options.objects = 60;
+        msgserver::World world = msgserver::generateWorld(options);
+        const auto* mes = world.table("mes");
+        const auto* status = mes->find("status");
+        for (std::size_t row = 0; row < mes->rowCount(); ++row) {
+            if (mes->isDeleted(row))
+                continue;
+            ++objects;
+            const int32_t s = static_cast<int32_t>(status->integer(row));
+            warnings += s == 2;
+            fires += s > 2;
+            if (s == 1 && firstNormalKey == 0)
+                firstNormalKey = mes->key(row);
+        }
+        msgserver::ServerOptions serverOptions;
+        serverOptions.port = 0;
+        serverOptions.controlPort = 0;
+        server = std::make_unique<msgserver::MsgServer>(std::move(world), serverOptions);
+        server->start();
+    }
+};
+
+struct ProgramFolder
+{
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("alarmdesk-e2e-" + std::to_string(::getpid()));
+    explicit ProgramFolder(uint16_t port)
+    {
+        std::filesystem::create_directories(path);
+        std::ofstream ini(path / "setup.ini");
+        ini << "[ServerHost]\r\nAddress=127.0.0.1\r\nPort=" << port << "\r\nCompression=0\r\n";
+    }
+    ~ProgramFolder() { std::filesystem::remove_all(path); }
+};
+
+} // namespace
+
+TEST(WorkstationSession, LogsInLoadsShowsChangesAndSurvivesADroppedLink)
+{
+    DemoServer demo;
+    ProgramFolder folder(demo.server->port());
+    alarmdesk::app::AlarmdeskApp app(folder.path);
+    app.start();
+
+    auto* login = app.loginDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(login));
+    saveScreen(login, "workstation_login");
+    QTest::keyClicks(login->findChild<QLineEdit*>("MaskEdit1"), "1111");
+    QTest::keyClick(login->findChild<QLineEdit*>("MaskEdit1"), Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return app.splash()->isVisible() || app.mainWindow()->isVisible(); }, WaitMs));
+    if (app.splash()->isVisible())
+        saveScreen(app.splash(), "workstation_splash");
+    ASSERT_TRUE(waitUntil([&] { return app.mainWindow()->isVisible(); }, WaitMs));
+    EXPECT_FALSE(login->isVisible());
+
+    auto* grid = app.mainWindow()->findChild<QTableView*>("AdvStringGrid2");
+    auto* all = app.mainWindow()->findChild<QPushButton*>("AdvGlowButtonAll");
+    auto* fire = app.mainWindow()->findChild<QPushButton*>("AdvGlowButtonFire");
+    ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() == demo.objects; }, WaitMs)) << grid->model()->rowCount();
+    EXPECT_EQ(all->text(), QStringLiteral("Все-%1").arg(demo.objects));
+    const QString fireCaption = demo.fires ? QStringLiteral("Пожар-%1").arg(demo.fires) : QStringLiteral("Пожар");
+    ASSERT_TRUE(waitUntil([&] { return fire->text() == fireCaption; }, WaitMs)) << fire->text().toStdString();
+    saveScreen(app.mainWindow(), "workstation_main");
+
+    // A fire raised on the server reaches the counter and the row.
+    ASSERT_GT(demo.firstNormalKey, 0);
+    EXPECT_EQ(control(demo.server->controlPort(), "status " + std::to_string(demo.firstNormalKey) + " 3").substr(0, 2),
+              "ok");
+    ASSERT_TRUE(waitUntil([&] { return fire->text() == QStringLiteral("Пожар-%1").arg(demo.fires + 1); }, WaitMs)) << fire->text().toStdString();
+    saveScreen(app.mainWindow(), "workstation_fire");
+
+    // The link drops: the login dialog comes back, then the main window after the reload.
+    EXPECT_EQ(control(demo.server->controlPort(), "drop").substr(0, 2), "ok");
+    ASSERT_TRUE(waitUntil([&] { return login->isVisible(); }, WaitMs));
+    EXPECT_FALSE(app.mainWindow()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return app.mainWindow()->isVisible(); }, WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() == demo.objects; }, WaitMs)) << grid->model()->rowCount();
+    EXPECT_EQ(fire->text(), QStringLiteral("Пожар-%1").arg(demo.fires + 1));
+    demo.server->stop();
+}
+
+TEST(WorkstationSession, NoServerShowsTheLinkTextAndWaitsForOk)
+{
+    ProgramFolder folder(1); // nothing listens on port 1
+    alarmdesk::app::AlarmdeskApp app(folder.path);
+    app.start();
+    auto* login = app.loginDialog();
+    QTest::keyClicks(login->findChild<QLineEdit*>("MaskEdit1"), "1111");
+    QTest::mouseClick(login->findChild<QPushButton*>("AdvGlowButton1"), Qt::LeftButton);
+    auto* status = login->findChild<QLabel*>("Label1");
+    ASSERT_TRUE(waitUntil([&] { return status->text() == QStringLiteral("Связь с сервером отсутствует"); }, WaitMs)) << status->text().toStdString();
+    EXPECT_TRUE(login->findChild<QPushButton*>("AdvGlowButton1")->isEnabled());
+    EXPECT_FALSE(app.session().autoConnect());
+}
+
+TEST(WorkstationSession, WrongPasswordIsRefused)
+{
+    DemoServer demo;
+    ProgramFolder folder(demo.server->port());
+    alarmdesk::app::AlarmdeskApp app(folder.path);
+    app.start();
+    auto* login = app.loginDialog();
+    QTest::keyClicks(login->findChild<QLineEdit*>("MaskEdit1"), "0000");
+    QTest::keyClick(login->findChild<QLineEdit*>("MaskEdit1"), Qt::Key_Return);
+    auto* status = login->findChild<QLabel*>("Label1");
+    ASSERT_TRUE(waitUntil([&] { return status->text() == QStringLiteral("Пользователь не найден"); }, WaitMs)) << status->text().toStdString();
+    EXPECT_TRUE(login->findChild<QPushButton*>("AdvGlowButton1")->isEnabled());
+    demo.server->stop();
+}
