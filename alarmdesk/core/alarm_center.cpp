@@ -39,6 +39,15 @@ std::optional<std::size_t> AlarmCenter::applyArchiveChunk(std::string_view data,
     return outcome->consumed;
 }
 
+std::size_t AlarmCenter::applyEmbeddedArchiveChunk(std::string_view body, std::size_t offset,
+                                                   const WorkstationTime& now)
+{
+    if (offset > body.size())
+        return body.size() + 1;
+    const std::optional<std::size_t> consumed = applyArchiveChunk(body.substr(offset), now);
+    return consumed ? offset + *consumed : body.size() + 1;
+}
+
 void AlarmCenter::tick(const WorkstationTime& now, const ObjectSource* objects)
 {
     m_sounds.tick(now.local, objects, operatorScope());

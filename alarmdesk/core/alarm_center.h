@@ -47,6 +47,9 @@ public:
     // An embedded Cmd_ArchiveChunk of a status answer (a UI step): the bytes from the chunk's head
     // on. Returns how many bytes the chunk took, nullopt when it was malformed or hostile.
     std::optional<std::size_t> applyArchiveChunk(std::string_view data, const WorkstationTime& now);
+    // The same for the status-answer walk: the chunk at `offset` of the answer's body; returns the
+    // offset after it, or an offset past the body (which ends the walk) when it was refused.
+    std::size_t applyEmbeddedArchiveChunk(std::string_view body, std::size_t offset, const WorkstationTime& now);
     // Any valid packet received: the day buttons are enabled again.
     void packetReceived() { m_day.onPacketReceived(); }
 

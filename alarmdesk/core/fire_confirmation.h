@@ -5,6 +5,7 @@
 // of status 3) and the object's enterprise is in the enterprise list.
 
 #include "object_registry.h"
+#include "session_port.h"
 #include "records/tgfdatas.h"
 
 #include <cstdint>
@@ -22,6 +23,21 @@ class MessageSender
 public:
     virtual ~MessageSender() = default;
     virtual bool queueMessage(std::string_view container) = 0;
+};
+
+// The program's sender: the container goes into the session's queue as a Cmd_Message.
+class SessionMessageSender final : public MessageSender
+{
+public:
+    explicit SessionMessageSender(SessionPort& session) : m_session(session) {}
+    bool queueMessage(std::string_view container) override
+    {
+        m_session.queuePacket(serverlink::Cmd_Message, container);
+        return true;
+    }
+
+private:
+    SessionPort& m_session;
 };
 
 struct FireConfirmation

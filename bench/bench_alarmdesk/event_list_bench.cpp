@@ -40,7 +40,7 @@ struct BenchDay
         x.u8(5);
         for (int i = 0; i < Events; ++i) {
             const auto at = static_cast<int32_t>(records.size());
-            const int second = i * 86399 / Events;
+            const auto second = static_cast<int>(int64_t{i} * 86399 / Events);
             r.u8(static_cast<uint8_t>(second / 3600));
             r.u8(static_cast<uint8_t>(second / 60 % 60));
             r.u8(static_cast<uint8_t>(second % 60));

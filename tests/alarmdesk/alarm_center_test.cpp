@@ -196,3 +196,53 @@ TEST(AlarmCenter, ConfirmationGoesOutAndIntoTheJournal)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AlarmCenter, ChunksInsideAStatusAnswerAreWalkedOneAfterTheOther)
+{
+    Desk d;
+    d.center.start(Noon.local);
+    const DayParts day = buildDay(2012, 3, 5, {eventOf(1), eventOf(2)});
+    const std::string first = chunkOfRange(Name, day, {0, 0, 0}, {day.pool.size(), day.records.size(), 12});
+    const std::string second =
+        chunkOfRange(Name, day, {day.pool.size(), day.records.size(), 12}, {day.pool.size(), day.records.size(), day.index.size()});
+    const std::string body = "headbyte" + first + second + "tail";
+    std::size_t at = d.center.applyEmbeddedArchiveChunk(body, 8, Noon);
+    EXPECT_EQ(at, 8 + first.size());
+    at = d.center.applyEmbeddedArchiveChunk(body, at, Noon);
+    EXPECT_EQ(at, 8 + first.size() + second.size());
+    EXPECT_EQ(d.center.archive().part(Part_Index), day.index);
+    EXPECT_GT(d.center.applyEmbeddedArchiveChunk(body, at, Noon), body.size()) << "a short chunk ends the walk";
+    EXPECT_GT(d.center.applyEmbeddedArchiveChunk(body, body.size() + 5, Noon), body.size());
+}
+
+class RecordingPort : public SessionPort
+{
+public:
+    void queuePacket(serverlink::CommandCode command, std::string_view payload) override
+    {
+        queued.emplace_back(command, std::string(payload));
+    }
+    void requestAnswer() override {}
+    bool queueEmpty() const override { return queued.empty(); }
+    void pollAfter(int) override {}
+    bool autoConnect() const override { return true; }
+    void clearAutoConnect() override {}
+    bool connected() const override { return true; }
+    void establish() override {}
+    void watchdog() override {}
+    std::vector<std::pair<serverlink::CommandCode, std::string>> queued;
+};
+
+TEST(AlarmCenter, TheSessionSenderQueuesACmdMessage)
+{
+    RecordingPort port;
+    SessionMessageSender sender(port);
+    EXPECT_TRUE(sender.queueMessage("container"));
+    ASSERT_EQ(port.queued.size(), 1u);
+    EXPECT_EQ(port.queued[0].first, serverlink::Cmd_Message);
+    EXPECT_EQ(port.queued[0].second, "container");
+}
+
+} // namespace
