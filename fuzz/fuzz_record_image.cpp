@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     table.ApplyRecordImage(index, image);
     table.MarkDeleted(11);
     table.Refresh();
+    const int record = index < table.TotalCount() ? index + 1 : 1;
     for (std::size_t f = 0; f < table.FieldCount(); ++f) {
-        records::FieldGFB* field = table.FieldAtRecord(static_cast<int>(f) + 1, index + 1);
+        records::FieldGFB* field = table.FieldAtRecord(static_cast<int>(f) + 1, record);
         (void)field->AsString();
         (void)field->AsInteger();
         (void)field->AsDateTime();

@@ -72,6 +72,9 @@ std::optional<uint64_t> columnStride(const FieldDescriptor& d)
     }
     if (stride > MaxRecordValueBytes)
         return std::nullopt;
+    // Texts of a text array are walked one by one: their count is bounded even with empty slots.
+    if (d.type == gfTextArray && d.size > MaxRecordValueBytes)
+        return std::nullopt;
     // Lookup names are read per entry in slots of element size bytes; keep them bounded as well.
     if ((d.type == gfWordLookup || d.type == gfByteLookup) && d.elementSize > MaxRecordValueBytes)
         return std::nullopt;

@@ -93,7 +93,7 @@ bool TGFBaseC::ApplyRecordImage(int index, std::string_view bytes)
     in.skip(TableNameSlot);
     in.i32(); // the index again: the host passes it
     const int32_t total = in.i32();
-    if (!in.ok() || index < 0 || total < index + 1)
+    if (!in.ok() || index < 0 || total <= index)
         return false;
     if (!growForImage(static_cast<std::size_t>(index), static_cast<std::size_t>(total), bytes.size()))
         return false;

@@ -201,6 +201,7 @@ TEST(TableLoad, HostileCountsStopBeforeAllocating)
         {"records without columns", head(5, 0) + std::string(5, 'x')},
         {"slot wider than any record", head(1, 1) + descriptor(field(3, "t", gfText, 0xFFFFFFFF)) + "x"},
         {"text array beyond the limit", head(1, 1) + descriptor(field(3, "t", gfTextArray, 65536, 65536)) + "x"},
+        {"text array of countless empty slots", head(1, 1) + descriptor(field(3, "t", gfTextArray, 0xFFFFFFFF, 0)) + "x"},
         {"code without a layout", head(1, 1) + descriptor(field(3, "t", 17, 4)) + "xxxx"},
         {"pool length beyond the body", head(1, 1) + descriptor(Note) + le32(0) + le32(0xFFFFFFF0) + "ab"},
         {"lookup entries beyond the body",
@@ -305,6 +306,7 @@ TEST(RecordImage, ImplausibleImagesAreRefusedWhole)
         {"count far beyond what the image pays for", 3, RecordImage("obj", 3, 0x7FFFFFFF).integer(Level, 1).bytes()},
         {"index beyond its own count", 5, RecordImage("obj", 5, 5).integer(Level, 1).bytes()},
         {"negative index", -1, RecordImage("obj", -1, 3).integer(Level, 1).bytes()},
+        {"largest index", INT32_MAX, RecordImage("obj", INT32_MAX, INT32_MAX).integer(Level, 1).bytes()},
         {"head cut short", 0, RecordImage("obj", 0, 3).bytes().substr(0, 15)},
     };
     for (const auto& c : cases) {
