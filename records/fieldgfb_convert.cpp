@@ -406,7 +406,7 @@ void FieldGFB::SetAsBoolean(bool value)
         return;
     switch (m_type) {
     case gfInteger: case gfByte: case gfBoolean: m_edit.integer = value ? 1 : 0; break;
-    case gfText: m_edit.text = value ? "T" : "F"; break;
+    case gfText: m_edit.text.assign(1, value ? 'T' : 'F'); break;
     default: return;
     }
     m_pending = true;

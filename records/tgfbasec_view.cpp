@@ -115,7 +115,6 @@ void TGFBaseC::sortView(const FieldGFB& field)
     std::string arena;
     std::vector<uint32_t> starts(n + 1);
     int64_t smallest = 1048575, largest = -1048575;
-    std::string key;
     for (std::size_t k = 0; k < n; ++k) {
         starts[k] = static_cast<uint32_t>(arena.size());
         if (integerKeys) {
@@ -123,10 +122,8 @@ void TGFBaseC::sortView(const FieldGFB& field)
             smallest = std::min(smallest, value);
             largest = std::max(largest, value);
             arena += std::to_string(value);
-        } else if (field.Type() == gfText && field.hasValue(m_view[k])) {
-            const std::string_view slot = field.m_values.element(static_cast<std::size_t>(m_view[k] - 1));
-            if (!slot.empty())
-                arena.append(slot.substr(1, std::min<std::size_t>(static_cast<uint8_t>(slot[0]), slot.size() - 1)));
+        } else if (field.Type() == gfText || field.Type() == gfVarText) {
+            arena.append(field.TextViewAt(m_view[k])); // no copy per record
         } else {
             arena += field.TextAt(m_view[k]);
         }

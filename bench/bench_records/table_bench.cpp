@@ -3,7 +3,9 @@
 // TableLoad/1000000 loads a Cmd_TableColumns body of 1 000 000 records shaped like the
 // workstation's object table into a fresh table; its peer TableLoadMemcpy/1000000 copies the
 // same bytes into a fresh buffer. TableLoad also reports time_vs_memcpy, the ratio of the two
-// measured in alternation (the load must stay within 2x its peer).
+// measured in alternation (the load must stay within 2x its peer), and reload_vs_memcpy, the same
+// ratio with warm memory (a reload into a table that holds the columns against a copy into an
+// existing buffer).
 // ViewSort/100000 rebuilds the view of 100 000 records sorted by a gfText field; the counter
 // per_record is the time per record.
 
@@ -101,6 +103,21 @@ void TableLoad(benchmark::State& state)
         bestCopy = std::min(bestCopy, secondsOf([&] { copyFresh(body); }));
     }
     state.counters["time_vs_memcpy"] = bestLoad / bestCopy;
+
+    // The same with warm memory: a reload into the table that already holds the columns (what a
+    // column update of a known table does) against a copy into a buffer that already exists.
+    TGFBaseC table(RangeChecks::KeepLowOrderBytes);
+    applyTableColumns(table, body);
+    std::unique_ptr<char[]> buffer(new char[body.size()]);
+    double bestReload = 1e9, bestWarmCopy = 1e9;
+    for (int round = 0; round < 7; ++round) {
+        bestReload = std::min(bestReload, secondsOf([&] { benchmark::DoNotOptimize(applyTableColumns(table, body)); }));
+        bestWarmCopy = std::min(bestWarmCopy, secondsOf([&] {
+            std::memcpy(buffer.get(), body.data(), body.size());
+            benchmark::ClobberMemory();
+        }));
+    }
+    state.counters["reload_vs_memcpy"] = bestReload / bestWarmCopy;
 }
 BENCHMARK(TableLoad)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
