@@ -239,7 +239,10 @@ bool FieldGFB::applyImageValue(ByteReader& in, std::size_t index, std::size_t& p
             return false;
         }
         poolGrowthBudget -= static_cast<std::size_t>(growth);
-        m_pool.resize(poolLength, '\0');
+        // The pool only grows: an image announcing a shorter pool must not cut off the texts of
+        // the other records that live behind its end.
+        if (poolLength > m_pool.size())
+            m_pool.resize(poolLength, '\0');
         m_pool[static_cast<std::size_t>(offset)] = static_cast<char>(text.size());
         std::memcpy(m_pool.data() + offset + 1, text.data(), text.size());
         m_values.set<int32_t>(index, offset);

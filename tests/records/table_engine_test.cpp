@@ -346,6 +346,18 @@ TEST(RecordImage, VarTextPoolGrowsOnlyAsFarAsTheImageReaches)
     EXPECT_EQ(viewColumn(table, "note")[0], "first");
 }
 
+TEST(RecordImage, AShorterPoolLengthNeverCutsOtherRecordsTexts)
+{
+    TGFBaseC table;
+    loadObjects(table, ThreeObjects);
+    // "first" sits at the pool's start and "second" behind it; an image of record 0 that names a
+    // pool just long enough for its own text must leave "second" in place.
+    const std::string image = RecordImage("obj", 0, 3).varText(Note, 6, 0, "FIRST").bytes();
+    EXPECT_TRUE(table.ApplyRecordImage(0, image));
+    table.Refresh();
+    EXPECT_EQ(viewColumn(table, "note"), (std::vector<std::string>{"FIRST", "second", ""}));
+}
+
 // ---- Deletions and the view ----
 
 TEST(TableView, DeletionNoticeHidesExactlyThatRecordAfterRefresh)
