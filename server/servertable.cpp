@@ -13,9 +13,9 @@ namespace {
 using namespace records;
 
 // Bytes per record in the column data of a table load.
-std::size_t slotWidthOf(const FieldSpec& spec)
+std::size_t slotWidthOf(const FieldLayout& layout)
 {
-    switch (spec.type) {
+    switch (layout.type) {
     case gfInteger: case gfInteger_10: case gfInteger_12: case gfInteger_14: case gfInteger_19:
     case gfHexInteger: case gfSingle: case gfCardinal: case gfTimeStamp: case gfVarText:
         return 4;
@@ -26,9 +26,9 @@ std::size_t slotWidthOf(const FieldSpec& spec)
     case gfDouble: case gfDateTime: case gfInt64: case gfInt64_20:
         return 8;
     case gfText: case gfBlock: case gfBooleanArray:
-        return spec.size;
+        return layout.size;
     case gfTextArray:
-        return static_cast<std::size_t>(spec.size) * spec.elementSize;
+        return static_cast<std::size_t>(layout.size) * layout.elementSize;
     default:
         throw std::invalid_argument("server table: field type without a table layout");
     }
@@ -42,25 +42,25 @@ bool isSigned(uint8_t type)
 
 } // namespace
 
-Column::Column(uint32_t id, FieldSpec spec) : m_id(id), m_spec(std::move(spec)), m_slot(slotWidthOf(m_spec))
+Column::Column(uint32_t id, FieldLayout layout) : m_id(id), m_layout(std::move(layout)), m_slot(slotWidthOf(m_layout))
 {
     // Fixed-width codes have their width as descriptor size; clients read the values by it.
-    switch (m_spec.type) {
+    switch (m_layout.type) {
     case gfText: case gfBlock: case gfBooleanArray: case gfTextArray: case gfVarText:
         break;
     case gfWordLookup:
-        m_spec.size = 2;
+        m_layout.size = 2;
         break;
     case gfByteLookup:
-        m_spec.size = 1;
+        m_layout.size = 1;
         break;
     default:
-        m_spec.size = static_cast<uint32_t>(m_slot);
+        m_layout.size = static_cast<uint32_t>(m_slot);
     }
-    if (m_spec.name.size() > 15)
-        m_spec.name.resize(15);
+    if (m_layout.name.size() > 15)
+        m_layout.name.resize(15);
     // Offset 0 holds the empty text that every record starts with; no other text is ever put there.
-    if (m_spec.type == gfVarText)
+    if (m_layout.type == gfVarText)
         m_pool.assign(1, '\0');
 }
 
@@ -226,11 +226,11 @@ const LookupEntry* Column::lookupByName(std::string_view name) const
 
 ServerTable::ServerTable(std::string name) : m_name(std::move(name)) {}
 
-Column& ServerTable::addColumn(FieldSpec spec)
+Column& ServerTable::addColumn(FieldLayout layout)
 {
     if (m_rows != 0)
         throw std::logic_error("server table: columns are added before the records");
-    m_columns.emplace_back(static_cast<uint32_t>(m_columns.size() + 1), std::move(spec));
+    m_columns.emplace_back(static_cast<uint32_t>(m_columns.size() + 1), std::move(layout));
     return m_columns.back();
 }
 

@@ -21,7 +21,7 @@
 
 namespace msgserver {
 
-struct FieldSpec
+struct FieldLayout
 {
     std::string name;          // at most 15 characters
     uint8_t type = 0;          // records::FieldType code
@@ -38,12 +38,12 @@ struct LookupEntry
 class Column
 {
 public:
-    Column(uint32_t id, FieldSpec spec);
+    Column(uint32_t id, FieldLayout layout);
 
     uint32_t id() const { return m_id; }
-    const FieldSpec& spec() const { return m_spec; }
-    uint8_t type() const { return m_spec.type; }
-    const std::string& name() const { return m_spec.name; }
+    const FieldLayout& layout() const { return m_layout; }
+    uint8_t type() const { return m_layout.type; }
+    const std::string& name() const { return m_layout.name; }
 
     // Bytes per record in the fixed part (for gfVarText the 4-byte pool offset).
     std::size_t slotWidth() const { return m_slot; }
@@ -79,7 +79,7 @@ public:
 
 private:
     uint32_t m_id;
-    FieldSpec m_spec;
+    FieldLayout m_layout;
     std::size_t m_slot;
     std::string m_fixed;
     std::string m_pool;
@@ -99,7 +99,7 @@ public:
     const std::vector<Column>& columns() const { return m_columns; }
 
     // Adds a column before any record exists; ids are 1, 2, ... in order.
-    Column& addColumn(FieldSpec spec);
+    Column& addColumn(FieldLayout layout);
     // Index of the column with this exact name.
     std::optional<std::size_t> columnIndex(std::string_view name) const;
     Column* find(std::string_view name);

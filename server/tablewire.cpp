@@ -12,8 +12,8 @@ using namespace records;
 
 FieldDescriptor descriptorOf(const Column& column)
 {
-    const FieldSpec& spec = column.spec();
-    return FieldDescriptor{column.id(), spec.name, spec.type, spec.size, spec.elementSize};
+    const FieldLayout& layout = column.layout();
+    return FieldDescriptor{column.id(), layout.name, layout.type, layout.size, layout.elementSize};
 }
 
 enum class ValueKind : uint8_t { Integer, Real, Text, Block, TextArray };
@@ -38,8 +38,8 @@ std::vector<std::string> textArray(const Column& column, std::size_t row)
 {
     std::vector<std::string> texts;
     const std::string_view slot = column.slot(row);
-    const std::size_t width = column.spec().elementSize;
-    for (std::size_t k = 0; width > 0 && k < column.spec().size; ++k) {
+    const std::size_t width = column.layout().elementSize;
+    for (std::size_t k = 0; width > 0 && k < column.layout().size; ++k) {
         const std::string_view element = slot.substr(k * width, width);
         const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(element[0]), width - 1);
         texts.emplace_back(element.substr(1, length));

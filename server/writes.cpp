@@ -31,7 +31,7 @@ bool readValue(ByteReader& in, const Column& column, FieldValue& value)
         return in.ok();
     case gfWordLookup: case gfByteLookup: {
         // The pending lookup name travels, not the code: the server finds the code.
-        const std::string name = in.fixedText(column.spec().elementSize);
+        const std::string name = in.fixedText(column.layout().elementSize);
         if (!in.ok())
             return false;
         const LookupEntry* entry = column.lookupByName(name);
@@ -206,7 +206,7 @@ WriteResult applyLookupChange(World& world, std::string_view body)
             result.error = "lookup list full";
             return result;
         }
-        entries.push_back({next, entryName.substr(0, column->spec().elementSize - 1)});
+        entries.push_back({next, entryName.substr(0, column->layout().elementSize - 1)});
         result.key = static_cast<int32_t>(next);
         break;
     }
@@ -215,7 +215,7 @@ WriteResult applyLookupChange(World& world, std::string_view body)
             result.error = "no entry with that code";
             return result;
         }
-        same->name = entryName.substr(0, column->spec().elementSize - 1);
+        same->name = entryName.substr(0, column->layout().elementSize - 1);
         result.key = static_cast<int32_t>(byCode);
         break;
     case 3:
