@@ -51,7 +51,8 @@ std::filesystem::path archiveFolder(const std::filesystem::path& tmpRoot, std::s
     for (char& c : tag)
         if (c == '/' || c == '\\' || c == '\0')
             c = '_';
-    tag += "-" + std::to_string(port);
+    tag.push_back('-');
+    tag.append(std::to_string(port));
     return tmpRoot / "temp" / tag;
 }
 
