@@ -36,8 +36,8 @@ AlarmdeskApp::AlarmdeskApp(std::filesystem::path programFolder)
         [this] { return m_clock.localDateTime(); }, programFolder);
 
     serverlink::SessionWiring wiring{m_clock, *m_uiSteps, static_cast<serverlink::SessionHost&>(*this),
-                                     [] { return std::make_unique<serverlink::PosixTransport>(); }};
-    wiring.settingsPath = (programFolder / "setup.ini").string();
+                                     [] { return std::make_unique<serverlink::PosixTransport>(); },
+                                     nullptr, (programFolder / "setup.ini").string(), {}};
     m_session = std::make_unique<serverlink::cl>(serverlink::SessionProfile::alarmdesk(programVersion()),
                                                  std::move(wiring));
     registerHandlers();

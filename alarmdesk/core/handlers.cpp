@@ -355,7 +355,9 @@ void Workstation::createTables(const std::vector<std::string>& names)
     const double now = m_now();
     for (std::size_t i = 0; i < names.size(); ++i) {
         auto t = std::make_unique<records::TGFBaseC>(records::RangeChecks::KeepLowOrderBytes);
-        t->SetName("b" + std::to_string(i));
+        std::string componentName(1, 'b');
+        componentName += std::to_string(i);
+        t->SetName(std::move(componentName));
         t->SetNameTable(names[i]);
         t->OnNetDataSend = [this](records::TGFBaseC&, uint32_t command, std::string_view data) {
             m_session.queuePacket(static_cast<CommandCode>(command), data);

@@ -402,6 +402,8 @@ void MainWindow::showAgencies()
 void MainWindow::setClockText(const QString& text)
 {
     m_clock->setText(text);
+    if (m_clock->x() != m_pager->width() - ClockFromRight)
+        placeClock(); // the pager had no width yet when the window was first laid out
 }
 
 void MainWindow::setLinkText(const QString& text)
