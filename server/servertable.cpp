@@ -1,6 +1,7 @@
 #include "servertable.h"
 
 #include "records/cp1251.h"
+#include "records/fielddescriptor.h"
 #include "records/fieldtypes.h"
 
 #include <algorithm>
@@ -12,26 +13,13 @@ namespace {
 
 using namespace records;
 
-// Bytes per record in the column data of a table load.
+// Bytes per record in the column data of a table load: the clients' own rule, so both sides agree.
 std::size_t slotWidthOf(const FieldLayout& layout)
 {
-    switch (layout.type) {
-    case gfInteger: case gfInteger_10: case gfInteger_12: case gfInteger_14: case gfInteger_19:
-    case gfHexInteger: case gfSingle: case gfCardinal: case gfTimeStamp: case gfVarText:
-        return 4;
-    case gfByte: case gfBoolean: case gfChar: case gfByteLookup:
-        return 1;
-    case gfWord: case gfWordLookup:
-        return 2;
-    case gfDouble: case gfDateTime: case gfInt64: case gfInt64_20:
-        return 8;
-    case gfText: case gfBlock: case gfBooleanArray:
-        return layout.size;
-    case gfTextArray:
-        return static_cast<std::size_t>(layout.size) * layout.elementSize;
-    default:
+    const auto stride = columnStride(FieldDescriptor{0, layout.name, layout.type, layout.size, layout.elementSize});
+    if (!stride)
         throw std::invalid_argument("server table: field type without a table layout");
-    }
+    return static_cast<std::size_t>(*stride);
 }
 
 bool isSigned(uint8_t type)
