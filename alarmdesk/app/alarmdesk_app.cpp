@@ -1,11 +1,17 @@
 #include "alarmdesk_app.h"
 
+#include "qt_sound_player.h"
+
+#include "alarmdesk/core/day_files.h"
+#include "alarmdesk/core/fire_navigation.h"
 #include "alarmdesk/core/version.h"
 #include "alarmdesk/ui/login_dialog.h"
 #include "alarmdesk/ui/main_window.h"
 #include "alarmdesk/ui/qtext.h"
 #include "alarmdesk/ui/splash_window.h"
 #include "link/posix_transport.h"
+#include "link/settings.h"
+#include "records/cp1251.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -25,19 +31,33 @@ serverlink::ProgramVersion programVersion()
     return {v[0], v[1], v[2], v[3]};
 }
 
+AlarmdeskOptions optionsFor(std::filesystem::path programFolder)
+{
+    AlarmdeskOptions options;
+    options.programFolder = std::move(programFolder);
+    return options;
+}
+
 } // namespace
 
 AlarmdeskApp::AlarmdeskApp(std::filesystem::path programFolder)
+    : AlarmdeskApp(optionsFor(std::move(programFolder)))
 {
+}
+
+AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
+{
+    const std::filesystem::path& programFolder = options.programFolder;
     QApplication::setApplicationName(QStringLiteral("АРМ ZUV - КПО Нарвин 8.0"));
     m_uiSteps = std::make_unique<QtUiStepRunner>(this);
     m_workstation = std::make_unique<Workstation>(
         static_cast<SessionPort&>(*this), static_cast<WorkstationView&>(*this),
         [this] { return m_clock.localDateTime(); }, programFolder);
+    createAlarms(options);
 
     serverlink::SessionWiring wiring{m_clock, *m_uiSteps, static_cast<serverlink::SessionHost&>(*this),
                                      [] { return std::make_unique<serverlink::PosixTransport>(); },
-                                     nullptr, (programFolder / "setup.ini").string(), {}};
+                                     m_alarms.get(), (programFolder / "setup.ini").string(), options.tempRoot};
     m_session = std::make_unique<serverlink::cl>(serverlink::SessionProfile::alarmdesk(programVersion()),
                                                  std::move(wiring));
     registerHandlers();
@@ -46,6 +66,11 @@ AlarmdeskApp::AlarmdeskApp(std::filesystem::path programFolder)
     m_splash = std::make_unique<ui::SplashWindow>();
     m_main = std::make_unique<ui::MainWindow>(m_workstation->registry(), m_workstation->texts());
     m_main->setObjectSource(&m_workstation->objects());
+    // The main window is created: today's archive opens.
+    m_alarms->start(m_clock.localDateTime());
+    m_main->setAlarmCenter(m_alarms.get());
+    m_main->showDay();
+    connectMainWindow();
 
     connect(m_login.get(), &ui::LoginDialog::loginRequested, this, [this] { m_session->askToConnect(); });
     connect(m_login.get(), &ui::LoginDialog::cancelRequested, this, [this] {
@@ -60,7 +85,69 @@ AlarmdeskApp::AlarmdeskApp(std::filesystem::path programFolder)
     m_displayTimer.setInterval(DisplayTickMs);
     connect(&m_displayTimer, &QTimer::timeout, this, &AlarmdeskApp::onDisplayTimer);
     m_secondTimer.setInterval(SecondTickMs);
-    connect(&m_secondTimer, &QTimer::timeout, this, [this] { m_workstation->secondTick(); });
+    connect(&m_secondTimer, &QTimer::timeout, this, &AlarmdeskApp::onSecondTimer);
+}
+
+void AlarmdeskApp::createAlarms(const AlarmdeskOptions& options)
+{
+    m_journal = std::make_unique<OperatorJournal>(options.programFolder, [this] { return m_clock.localDateTime(); },
+                                                  options.journalToStandardError);
+    SoundPlayer* player = options.soundPlayer;
+    if (!player) {
+        m_ownSoundPlayer = std::make_unique<QtSoundPlayer>();
+        player = m_ownSoundPlayer.get();
+    }
+    m_messageSender = std::make_unique<SessionMessageSender>(static_cast<SessionPort&>(*this));
+
+    // The day archive lives in <tmp>/temp/<host>-<port>, named after the server of setup.ini.
+    const serverlink::ServerSettings server =
+        serverlink::readServerSettings((options.programFolder / "setup.ini").string(),
+                                     serverlink::SessionProfile::alarmdesk(programVersion()).startAddressDefault);
+    std::error_code error;
+    const std::filesystem::path tempRoot =
+        options.tempRoot.empty() ? std::filesystem::temp_directory_path(error) : options.tempRoot;
+    const std::filesystem::path folder = archiveFolder(tempRoot, server.address, server.port);
+    createArchiveFolder(folder); // a failure shows when the first chunk cannot be written
+
+    m_alarms = std::make_unique<AlarmCenter>(AlarmCenterSetup{options.programFolder, folder}, m_workstation->registry(),
+                                             m_workstation->texts(), *player, *m_messageSender, m_journal.get());
+    m_alarms->setOnDayChanged([this] {
+        pollAfter(0);
+        m_session->setArchiveButtonsWaiting(true);
+    });
+    m_workstation->setArchiveChunkHandler([this](std::string_view payload, std::size_t offset, std::size_t) {
+        return m_alarms->applyEmbeddedArchiveChunk(payload, offset, now());
+    });
+}
+
+void AlarmdeskApp::connectMainWindow()
+{
+    ui::MainWindow* main = m_main.get();
+    connect(main, &ui::MainWindow::confirmRequested, this, [this] { m_alarms->confirm(); });
+    connect(main, &ui::MainWindow::nextFireRequested, this, [this] {
+        if (auto row = nextFireRow(m_workstation->registry().list(), m_workstation->objects(),
+                                   m_workstation->registry().currentRow()))
+            m_main->selectListRow(*row);
+    });
+    connect(main, &ui::MainWindow::selectionChanged, this, [this] { m_alarms->selectionChanged(); });
+    connect(main, &ui::MainWindow::eventFilterChosen, this, [this](EventFilter filter) { m_alarms->setEventFilter(filter); });
+    connect(main, &ui::MainWindow::dayBackRequested, this, [this] {
+        m_alarms->dayBack();
+        m_main->showDay();
+    });
+    connect(main, &ui::MainWindow::dayForwardRequested, this, [this] {
+        m_alarms->dayForward(now());
+        m_main->showDay();
+    });
+    connect(main, &ui::MainWindow::datePicked, this, [this](double date) {
+        m_alarms->pickDate(date, now());
+        m_main->showDay();
+    });
+}
+
+WorkstationTime AlarmdeskApp::now() const
+{
+    return {m_clock.localDateTime(), m_workstation->clockOffset()};
 }
 
 AlarmdeskApp::~AlarmdeskApp()
@@ -139,7 +226,10 @@ void AlarmdeskApp::sessionLost()
     m_startupTimer.stop();
     m_main->hide(); // closed because of the link: no access code is asked
     m_splash->hide();
+    m_journal->linkLost();
+    m_linkWasLost = true;
     m_workstation->sessionLost();
+    m_main->setEventTablesPresent(false);
     m_main->showObjectList();
     m_login->setStatusText(QString());
     m_login->show();
@@ -147,9 +237,13 @@ void AlarmdeskApp::sessionLost()
 
 void AlarmdeskApp::statusRepaint()
 {
-    const bool up = m_session->connected();
-    m_main->setLinkText(up ? QStringLiteral("Связь %1").arg(QString(m_linkActivity, QChar(0x25AE)))
-                           : QStringLiteral("Нет связи"));
+    m_main->setLink(m_session->connected(), m_linkActivity);
+}
+
+void AlarmdeskApp::enableArchiveButtons()
+{
+    m_alarms->packetReceived();
+    m_main->showDay();
 }
 
 // --- session port -----------------------------------------------------------------------------
@@ -210,6 +304,7 @@ void AlarmdeskApp::watchdog()
 
 void AlarmdeskApp::showSplash()
 {
+    m_journal->loginAccepted(m_workstation->operatorLevel());
     m_splash->setText(QStringLiteral("Загрузка"));
     m_splash->show();
     m_startupTimer.start();
@@ -222,6 +317,7 @@ void AlarmdeskApp::setSplashText(const std::string& text)
 
 void AlarmdeskApp::loginRefused()
 {
+    m_journal->loginRefused(records::cp1251::fromUtf8("Пользователь не найден"));
     if (!m_login->isVisible())
         return;
     m_login->setStatusText(QStringLiteral("Пользователь не найден"));
@@ -230,6 +326,10 @@ void AlarmdeskApp::loginRefused()
 
 void AlarmdeskApp::startupComplete()
 {
+    if (m_linkWasLost)
+        m_journal->linkRestored();
+    m_linkWasLost = false;
+    m_journal->startupComplete();
     m_startupTimer.stop();
     m_displayTimer.start();
     m_secondTimer.start();
@@ -265,6 +365,19 @@ void AlarmdeskApp::onDisplayTimer()
         m_main->showObjectList();
     if (changes.agencies)
         m_main->showAgencies();
+    if (changes.objectList)
+        m_alarms->objectListRebuilt(m_clock.localDateTime());
+    m_main->setEventTablesPresent(!m_workstation->tables().empty());
+    if (m_alarms->displayTick())
+        m_main->showEvents();
+}
+
+void AlarmdeskApp::onSecondTimer()
+{
+    m_workstation->secondTick();
+    const ObjectSource* objects = m_workstation->table("mes") ? &m_workstation->objects() : nullptr;
+    m_alarms->tick(now(), objects);
+    m_main->showDay();
 }
 
 } // namespace alarmdesk::app

@@ -4,6 +4,9 @@
 
 #include "qt_ui_steps.h"
 
+#include "alarmdesk/core/alarm_center.h"
+#include "alarmdesk/core/fire_confirmation.h"
+#include "alarmdesk/core/operator_journal.h"
 #include "alarmdesk/core/workstation.h"
 #include "link/clock.h"
 #include "link/session.h"
@@ -23,6 +26,14 @@ class SplashWindow;
 
 namespace alarmdesk::app {
 
+struct AlarmdeskOptions
+{
+    std::filesystem::path programFolder;     // setup.ini, sounds, alarmdesk.log
+    SoundPlayer* soundPlayer = nullptr;      // null: the platform's sound output
+    std::filesystem::path tempRoot;          // empty: the system's temporary-files folder
+    bool journalToStandardError = true;
+};
+
 class AlarmdeskApp final : public QObject,
                            private serverlink::SessionHost,
                            private SessionPort,
@@ -31,6 +42,7 @@ class AlarmdeskApp final : public QObject,
     Q_OBJECT
 public:
     explicit AlarmdeskApp(std::filesystem::path programFolder);
+    explicit AlarmdeskApp(const AlarmdeskOptions& options);
     ~AlarmdeskApp() override;
 
     // Shows the login dialog and starts the session thread.
@@ -43,6 +55,8 @@ public:
     ui::MainWindow* mainWindow() const { return m_main.get(); }
     Workstation& workstation() { return *m_workstation; }
     serverlink::cl& session() { return *m_session; }
+    AlarmCenter& alarms() { return *m_alarms; }
+    OperatorJournal& journal() { return *m_journal; }
 
 private:
     // SessionHost (inside UI steps)
@@ -53,7 +67,7 @@ private:
     void splashProgress(int32_t maximum, int32_t position) override;
     void sessionLost() override;
     void statusRepaint() override;
-    void enableArchiveButtons() override {}
+    void enableArchiveButtons() override;
 
     // SessionPort
     void queuePacket(serverlink::CommandCode command, std::string_view payload) override;
@@ -75,11 +89,19 @@ private:
 
     void onStartupTimer();
     void onDisplayTimer();
+    void onSecondTimer();
     void registerHandlers();
+    void createAlarms(const AlarmdeskOptions& options);
+    void connectMainWindow();
+    WorkstationTime now() const;
 
     serverlink::SystemClock m_clock;
     std::unique_ptr<QtUiStepRunner> m_uiSteps;
     std::unique_ptr<Workstation> m_workstation;
+    std::unique_ptr<OperatorJournal> m_journal;
+    std::unique_ptr<SoundPlayer> m_ownSoundPlayer;
+    std::unique_ptr<SessionMessageSender> m_messageSender;
+    std::unique_ptr<AlarmCenter> m_alarms;
     std::unique_ptr<serverlink::cl> m_session;
     std::unique_ptr<ui::LoginDialog> m_login;
     std::unique_ptr<ui::SplashWindow> m_splash;
@@ -89,6 +111,7 @@ private:
     QTimer m_secondTimer;  // main window's Timer1, 1 s
     int m_linkActivity = 0;
     bool m_stopping = false;
+    bool m_linkWasLost = false;
 };
 
 } // namespace alarmdesk::app

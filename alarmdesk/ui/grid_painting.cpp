@@ -50,6 +50,38 @@ void ObjectListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
+void EventListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    const QRect r = option.rect;
+    const QVariant background = index.data(Qt::BackgroundRole);
+    painter->fillRect(r, background.isValid() ? background.value<QColor>() : QColor(Qt::white));
+
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    painter->setPen(foreground.isValid() ? foreground.value<QColor>() : QColor(Qt::black));
+    painter->setFont(option.font);
+    const QRect textRect = r.adjusted(index.column() == 0 ? 3 : 2, 1, -1, 0);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width()));
+
+    const bool lastColumn = index.column() == index.model()->columnCount() - 1;
+    if (option.state & QStyle::State_Selected) {
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), 2), Qt::black);
+        painter->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), Qt::black);
+        if (index.column() == 0)
+            painter->fillRect(QRect(r.left(), r.top(), 2, r.height()), Qt::black);
+        if (lastColumn)
+            painter->fillRect(QRect(r.right() - 1, r.top(), 2, r.height()), Qt::black);
+    } else {
+        painter->setPen(QColor(192, 192, 192));
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->setPen(Qt::black);
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+    }
+    painter->restore();
+}
+
 void ColouredHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     QHeaderView::paintSection(painter, rect, logicalIndex);

@@ -1,9 +1,14 @@
 #include "main_window.h"
 
 #include "agency_list_model.h"
+#include "day_controls.h"
+#include "event_panel.h"
 #include "grid_painting.h"
+#include "link_indicator_widget.h"
 #include "object_list_model.h"
 #include "qtext.h"
+
+#include "alarmdesk/core/alarm_center.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -17,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -105,6 +111,7 @@ MainWindow::MainWindow(ObjectRegistry& registry, const TextTable& texts, QWidget
     layout->addWidget(m_splitter, 1);
     setCentralWidget(central);
     createStatusBar();
+    createShortcuts();
 
     // Hidden until a profile or the own fire unit says otherwise.
     m_confirmToolbar->hide();
@@ -136,6 +143,11 @@ QWidget* MainWindow::createPager()
     m_confirmToolbar = makeToolbar(m_pager, QStringLiteral("Подтверждение"), "AdvGlowButtonConfirm", &m_confirmButton);
     m_confirmToolbar->setObjectName("AdvToolBarConfirm");
     m_confirmButton->setEnabled(false);
+    m_confirmButton->setToolTip(QStringLiteral("Подтверждение пожара (Ctrl+Enter)\nСледующий объект в пожаре: F8"));
+    connect(m_confirmButton, &QToolButton::clicked, this, [this] {
+        m_confirmButton->setChecked(false); // a command, not a state
+        emit confirmRequested();
+    });
     toolbars->addWidget(m_confirmToolbar);
     m_unitsToolbar = makeToolbar(m_pager, QStringLiteral("Справочник ПЧ"), "AdvGlowButtonUnits", nullptr);
     m_unitsToolbar->setObjectName("AdvToolBarUnits");
@@ -178,10 +190,10 @@ QWidget* MainWindow::createFilterPanel()
     m_search2->setGeometry(299, 8, 141, 19);
     m_search2->setToolTip(hint);
 
-    // The archive day controls (day back at 461 ... day forward at 688) live in this area.
-    m_dayControls = new QWidget(panel);
-    m_dayControls->setObjectName("DayControls");
-    m_dayControls->setGeometry(461, 3, 290, 27);
+    m_day = new DayControls(panel);
+    connect(m_day, &DayControls::dayBackClicked, this, &MainWindow::dayBackRequested);
+    connect(m_day, &DayControls::dayForwardClicked, this, &MainWindow::dayForwardRequested);
+    connect(m_day, &DayControls::datePicked, this, [this](QDate date) { emit datePicked(fromQDate(date)); });
 
     auto* closedAccess = new QPushButton(panel);
     closedAccess->setObjectName("AdvGlowButtonClosedAccess");
@@ -289,25 +301,85 @@ QWidget* MainWindow::createMiddle()
 
 QWidget* MainWindow::createEventPanel()
 {
-    m_eventPanel = new QWidget(this);
-    m_eventPanel->setObjectName("PanelEvents");
-    auto* layout = new QVBoxLayout(m_eventPanel);
+    // The event panel itself comes with the alarm side (setAlarmCenter).
+    m_eventArea = new QWidget(this);
+    auto* layout = new QVBoxLayout(m_eventArea);
     layout->setContentsMargins(0, 0, 0, 0);
-    return m_eventPanel;
+    return m_eventArea;
 }
 
 void MainWindow::createStatusBar()
 {
     auto* bar = new QStatusBar(this);
     bar->setObjectName("AdvOfficeStatusBar1");
-    const int widths[] = {200, 200, 160};
-    for (int i = 0; i < 3; ++i) {
-        m_statusPanels[i] = new QLabel(bar);
-        m_statusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        m_statusPanels[i]->setMinimumWidth(widths[i]);
-        bar->addWidget(m_statusPanels[i], i == 0 ? 1 : 0);
-    }
+    m_statusPanel0 = new QLabel(bar);
+    m_statusPanel0->setObjectName("StatusPanel0");
+    m_statusPanel0->setMinimumWidth(200);
+    bar->addWidget(m_statusPanel0, 1);
+    m_link = new LinkIndicatorWidget(bar);
+    bar->addWidget(m_link);
+    m_weekday = new QLabel(bar);
+    m_weekday->setObjectName("StatusPanel2");
+    m_weekday->setMinimumWidth(160);
+    bar->addWidget(m_weekday);
     setStatusBar(bar);
+}
+
+void MainWindow::createShortcuts()
+{
+    auto* nextFire = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    nextFire->setContext(Qt::WindowShortcut);
+    connect(nextFire, &QShortcut::activated, this, &MainWindow::nextFireRequested);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* confirm = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        confirm->setContext(Qt::WindowShortcut);
+        connect(confirm, &QShortcut::activated, this, [this] {
+            if (m_confirmButton->isEnabled() && m_confirmToolbar->isVisible())
+                emit confirmRequested();
+        });
+    }
+}
+
+void MainWindow::setAlarmCenter(const AlarmCenter* alarms)
+{
+    m_alarms = alarms;
+    if (!alarms || m_events)
+        return;
+    m_events = new EventPanel(alarms->events(), alarms->archive(), m_eventArea);
+    m_eventArea->layout()->addWidget(m_events);
+    connect(m_events, &EventPanel::filterChosen, this, &MainWindow::eventFilterChosen);
+}
+
+void MainWindow::showDay()
+{
+    if (!m_alarms)
+        return;
+    const ArchiveDayControl& day = m_alarms->day();
+    m_day->show(day);
+    m_weekday->setText(toQt(day.weekdayText()));
+    m_link->setText(toQt(day.linkPanelText()));
+}
+
+void MainWindow::showEvents()
+{
+    if (m_events)
+        m_events->showEvents();
+}
+
+void MainWindow::setEventTablesPresent(bool present)
+{
+    if (m_events)
+        m_events->setTablesPresent(present);
+}
+
+void MainWindow::selectListRow(int row)
+{
+    if (!m_objects || row < 0 || row >= m_objectModel->rowCount())
+        return;
+    m_registry.selectRow(row, *m_objects);
+    selectCurrentRow();
+    m_objectView->scrollTo(m_objectModel->index(row, 0));
+    emit selectionChanged();
 }
 
 void MainWindow::setObjectSource(const ObjectSource* objects)
@@ -358,6 +430,7 @@ void MainWindow::onRowSelected(int row)
         return;
     m_registry.selectRow(row, *m_objects);
     m_confirmButton->setEnabled(m_registry.confirmEnabled());
+    emit selectionChanged();
 }
 
 void MainWindow::applyLook()
@@ -406,14 +479,19 @@ void MainWindow::setClockText(const QString& text)
         placeClock(); // the pager had no width yet when the window was first laid out
 }
 
-void MainWindow::setLinkText(const QString& text)
+void MainWindow::setLink(bool up, int activity)
 {
-    m_statusPanels[1]->setText(text);
+    m_link->setLink(up, activity);
+}
+
+void MainWindow::setLinkPanelText(const QString& text)
+{
+    m_link->setText(text);
 }
 
 void MainWindow::setWeekdayText(const QString& text)
 {
-    m_statusPanels[2]->setText(text);
+    m_weekday->setText(text);
 }
 
 void MainWindow::placeClock()

@@ -5,6 +5,7 @@
 // The window is thin: every event goes to the ObjectRegistry and the window then shows what the
 // registry says (rows, counters, captions, colours, visibility).
 
+#include "alarmdesk/core/event_list.h"
 #include "alarmdesk/core/object_registry.h"
 #include "alarmdesk/core/texttable.h"
 
@@ -22,9 +23,16 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 
+namespace alarmdesk {
+class AlarmCenter;
+}
+
 namespace alarmdesk::ui {
 
 class AgencyListModel;
+class DayControls;
+class EventPanel;
+class LinkIndicatorWidget;
 class ObjectListModel;
 
 class MainWindow : public QMainWindow
@@ -44,15 +52,39 @@ public:
     void showTree();
     void showAgencies();
     void setClockText(const QString& text);
-    void setLinkText(const QString& text);
+    // Status bar panel 1: the link indicator (and its text) and panel 2: the weekday.
+    void setLink(bool up, int activity);
+    void setLinkPanelText(const QString& text);
     void setWeekdayText(const QString& text);
 
-    QWidget* dayControlsPlaceholder() const { return m_dayControls; }
-    QWidget* eventPanel() const { return m_eventPanel; }
+    // The alarm side: event list, day controls, confirmation. Set once, before the window shows.
+    void setAlarmCenter(const AlarmCenter* alarms);
+    // Shows the archive day (date label, picker, day buttons, weekday).
+    void showDay();
+    // The event list was rebuilt.
+    void showEvents();
+    // Cells of the event list are drawn only while the server tables exist.
+    void setEventTablesPresent(bool present);
+    // Selects an object list row as a click would (F8 uses it).
+    void selectListRow(int row);
+
+    DayControls* dayControls() const { return m_day; }
+    EventPanel* eventPanel() const { return m_events; }
     QToolButton* confirmButton() const { return m_confirmButton; }
+    LinkIndicatorWidget* linkIndicator() const { return m_link; }
 
 signals:
     void closeRequested();
+    // The confirmation button was clicked, or Ctrl+Enter pressed while it is enabled.
+    void confirmRequested();
+    // F8: select the next object in fire status.
+    void nextFireRequested();
+    // The operator selected another object list row.
+    void selectionChanged();
+    void eventFilterChosen(alarmdesk::EventFilter filter);
+    void dayBackRequested();
+    void dayForwardRequested();
+    void datePicked(double date);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +98,7 @@ private:
     QWidget* createMiddle();
     QWidget* createEventPanel();
     void createStatusBar();
+    void createShortcuts();
     void placeClock();
     void selectCurrentRow();
     void onRowSelected(int row);
@@ -83,7 +116,7 @@ private:
     QLineEdit* m_search1 = nullptr;
     QLineEdit* m_search2 = nullptr;
     QRadioButton* m_and = nullptr;
-    QWidget* m_dayControls = nullptr;
+    DayControls* m_day = nullptr;
     QWidget* m_leftPanel = nullptr;
     QTreeView* m_tree = nullptr;
     QStandardItemModel* m_treeModel = nullptr;
@@ -95,8 +128,12 @@ private:
     QPushButton* m_warningButton = nullptr;
     QPushButton* m_fireButton = nullptr;
     QSplitter* m_splitter = nullptr;
-    QWidget* m_eventPanel = nullptr;
-    QLabel* m_statusPanels[3] = {};
+    QWidget* m_eventArea = nullptr;
+    EventPanel* m_events = nullptr;
+    const AlarmCenter* m_alarms = nullptr;
+    QLabel* m_statusPanel0 = nullptr;
+    LinkIndicatorWidget* m_link = nullptr;
+    QLabel* m_weekday = nullptr;
 };
 
 } // namespace alarmdesk::ui

@@ -1,0 +1,38 @@
+#pragma once
+// The event list grid's model (AdvStringGrid4): one row per shown entry of the archive day, cells
+// decoded from the day's parts only when drawn. An empty list still has one blank row under the
+// header, as the grid always does.
+
+#include "alarmdesk/core/day_archive.h"
+#include "alarmdesk/core/event_list.h"
+
+#include <QAbstractTableModel>
+
+namespace alarmdesk::ui {
+
+class EventListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // Whether the row is an event entry (false for blank rows); the delegate draws those empty.
+    static constexpr int EventRowRole = Qt::UserRole + 1;
+
+    EventListModel(const EventList& events, const DayArchive& archive, QObject* parent = nullptr);
+
+    // Cells are drawn only while the server tables exist (they are gone after a lost link).
+    void setTablesPresent(bool present);
+    // The event list was rebuilt: all rows are new.
+    void reset();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const EventList& m_events;
+    const DayArchive& m_archive;
+    bool m_tablesPresent = false;
+};
+
+} // namespace alarmdesk::ui
