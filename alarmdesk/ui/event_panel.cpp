@@ -6,7 +6,6 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -18,27 +17,6 @@ constexpr int RowHeight = 18;
 constexpr int ButtonWidth = 111;
 constexpr int ButtonHeight = 20;
 
-// Header texts 2 pixels from the left and 1 from the top.
-class EventHeaderView : public QHeaderView
-{
-public:
-    explicit EventHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
-    {
-        QStyleOptionHeader option;
-        initStyleOptionForIndex(&option, logicalIndex);
-        option.rect = rect;
-        option.text.clear();
-        style()->drawControl(QStyle::CE_Header, &option, painter, this);
-        painter->save();
-        painter->setPen(Qt::black);
-        painter->drawText(rect.adjusted(2, 1, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
-        painter->restore();
-    }
-};
 } // namespace
 
 EventPanel::EventPanel(const EventList& events, const DayArchive& archive, QWidget* parent)
@@ -51,7 +29,6 @@ EventPanel::EventPanel(const EventList& events, const DayArchive& archive, QWidg
 
     m_grid = new QTableView(this);
     m_grid->setObjectName("AdvStringGrid4");
-    m_grid->setHorizontalHeader(new EventHeaderView(m_grid));
     m_model = new EventListModel(events, archive, this);
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new EventListDelegate(m_grid));
@@ -65,6 +42,13 @@ EventPanel::EventPanel(const EventList& events, const DayArchive& archive, QWidg
     m_grid->verticalHeader()->setMinimumSectionSize(RowHeight);
     m_grid->horizontalHeader()->setFixedHeight(RowHeight);
     m_grid->horizontalHeader()->setHighlightSections(false);
+    // Header texts 2 pixels from the left and 1 from the top.
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_grid->horizontalHeader()->setStyleSheet("QHeaderView::section { padding-left: 2px; padding-top: 1px; }");
+    // The small grid font lets date and time fit the source and local time columns.
+    QFont small = m_grid->font();
+    small.setPointSize(8);
+    m_grid->setFont(small);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int c = 0; c < EventList::NUM_COLUMNS; ++c)
         m_grid->setColumnWidth(c, EventList::ColumnWidths[c]);
