@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs (release) and runs the main job: the stand-in message server with its demo
-# world in the background and the workstation against it, in a prepared demo folder. Closing the
-# workstation stops the server. Extra arguments go to msgserver (--objects N, --seed N, ...).
+# world and its alarm simulator in the background and the workstation against it, in a prepared
+# demo folder with the demo sounds. Closing the workstation stops the server. Extra arguments go
+# to msgserver (--objects N, --seed N, --simulate SECONDS, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,11 @@ mkdir -p "$demo"
 printf '[ServerHost]\r\nAddress=127.0.0.1\r\nPort=%s\r\nPacketSize=64000\r\nCompression=0\r\n[Main]\r\nShowConnectUser=1\r\n' \
        "$port" > "$demo/setup.ini"
 
-"$build"/server/msgserver --port "$port" --control-port "$control_port" "$@" > "$demo/msgserver.log" 2>&1 &
+# The alarm sounds and the own sounds of a few objects of the same demo world.
+"$build"/server/msgserver --write-sounds "$demo" "$@" > /dev/null
+
+"$build"/server/msgserver --port "$port" --control-port "$control_port" --simulate 20 "$@" \
+  > "$demo/msgserver.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 
@@ -36,7 +41,8 @@ echo "(password, name, access level, workplace level):"
 "$build"/server/msgserver --list-users
 echo
 echo "Control channel on 127.0.0.1:$control_port (README.md, section msgserver), for example:"
-echo "  exec 3<>/dev/tcp/127.0.0.1/$control_port; echo 'status 5 3' >&3; head -n1 <&3"
+echo "  exec 3<>/dev/tcp/127.0.0.1/$control_port; echo 'fire 5' >&3; head -n1 <&3"
+echo "The alarm simulator raises a fire or a warning about every 20 seconds."
 echo
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,6 +1,8 @@
 #include "control.h"
 
 #include "demoworld.h"
+#include "event_classes.h"
+#include "object_events.h"
 
 #include "records/cp1251.h"
 
@@ -63,9 +65,11 @@ std::string restOfLine(std::string_view line, std::size_t words)
 }
 
 const char* const HelpText =
-    "ok commands: status N S | add-object [name=.. enterprise=.. status=.. tel=.. address=.. mesto=.. "
-    "mesto_2=.. mesto_3=..] | delete N | set TABLE N FIELD VALUE | kick | disconnect | pause SECONDS | "
-    "drop | info | help";
+    "ok commands: status N S | fire N | event N CLASS [TEXT] | add-object [name=.. enterprise=.. status=.. "
+    "tel=.. address=.. mesto=.. mesto_2=.. mesto_3=..] | delete N | set TABLE N FIELD VALUE | kick | "
+    "disconnect | pause SECONDS | drop | info | help; event classes: 1 armed, 2 fire, 4 fault, "
+    "5 fault cleared, 6 tamper, 7 tamper cleared, 8 power lost, 9 power restored, 10 warning, "
+    "11 warning cleared, 12 link lost, 13 restored, 14 confirmation";
 
 std::string setField(World& world, std::string_view tableName, int64_t key, std::string_view field,
                      std::string_view value)
@@ -136,6 +140,34 @@ std::string addObjectCommand(World& world, const std::vector<std::string>& words
     return "ok " + std::to_string(table.key(row)) + " " + std::to_string(table.find("abs_abs")->integer(row));
 }
 
+std::string fireCommand(World& world, int64_t key, double now)
+{
+    const auto row = objectRowByKey(world, key);
+    if (!row)
+        return "error no object " + std::to_string(key);
+    raiseFire(world, *row, now);
+    return "ok";
+}
+
+// An archived event of any class 1 to 255; without a text a class the server knows gets its
+// first description.
+std::string eventCommand(World& world, int64_t key, int64_t eventClass, std::string_view utf8Text, double now)
+{
+    if (eventClass < 1 || eventClass > 255)
+        return "error the class must be 1 to 255";
+    const auto row = objectRowByKey(world, key);
+    if (!row)
+        return "error no object " + std::to_string(key);
+    std::string text = records::cp1251::fromUtf8(utf8Text);
+    if (text.empty())
+        text = eventDescription(static_cast<uint8_t>(eventClass));
+    if (text.empty())
+        return "error class " + std::to_string(eventClass) + " needs a text";
+    if (!recordObjectEvent(world, *row, static_cast<uint8_t>(eventClass), text, now))
+        return "error the day's archive is full";
+    return "ok";
+}
+
 } // namespace
 
 std::string ControlCommands::execute(std::string_view line)
@@ -167,6 +199,20 @@ std::string ControlCommands::execute(std::string_view line)
             m_server.withWorld([&](World& world) {
                 answer = setField(world, Table_Objects, *key, "status", words[2]);
             });
+        } else if (command == "fire" && words.size() == 2) {
+            const auto key = toInteger(words[1]);
+            if (!key)
+                return "error fire needs an object number";
+            const double now = m_server.localNow();
+            m_server.withWorld([&](World& world) { answer = fireCommand(world, *key, now); });
+        } else if (command == "event" && words.size() >= 3) {
+            const auto key = toInteger(words[1]);
+            const auto eventClass = toInteger(words[2]);
+            if (!key || !eventClass)
+                return "error event needs an object number and a class";
+            const std::string text = restOfLine(line, 3);
+            const double now = m_server.localNow();
+            m_server.withWorld([&](World& world) { answer = eventCommand(world, *key, *eventClass, text, now); });
         } else if (command == "delete" && words.size() == 2) {
             const auto key = toInteger(words[1]);
             if (!key)

@@ -3,6 +3,9 @@
 // "ok" or "error". Tests and demos use it to change the world while clients are connected.
 //
 //   status N S                 the "mes" record whose "n_abs" is N gets status S
+//   fire N                     object N raises a fire now: status 3 and a fire event (class 2)
+//   event N CLASS [TEXT]       an archived event of object N now, of that class (1..255) with
+//                              that description (a known class without TEXT: its usual one)
 //   add-object [key=value...]  a new object (keys: name, enterprise, status, tel, address,
 //                              mesto, mesto_2, mesto_3); answers "ok <n_abs> <abs_abs>"
 //   delete N                   the "mes" record N is deleted
@@ -39,6 +42,8 @@ public:
     virtual void pauseFor(std::chrono::milliseconds duration) = 0;
     virtual std::size_t dropAll() = 0;
     virtual std::size_t clientCount() const = 0;
+    // The server's local date-time: events the commands raise are archived at it.
+    virtual double localNow() const = 0;
 };
 
 class ControlCommands

@@ -219,6 +219,15 @@ private:
             fields.mesto[2] = random.chance(100) ? units[random.below(static_cast<uint32_t>(units.size()))] : 0;
             addObject(m_world, fields);
         }
+        // The first object of the first station is a substation whose name holds "/", a character
+        // that a sound file's name cannot: the workstation looks its sound up with "!" instead.
+        const Column& numbers = *mes.find("abs_abs");
+        for (std::size_t row = 0; row < mes.rowCount(); ++row) {
+            if (numbers.integer(row) >> 32 == m_world.enterprises().front().number) {
+                mes.find("name")->setText(row, win("Трансформаторная подстанция ТП-10/0,4 кВ"));
+                break;
+            }
+        }
     }
 
     static std::string moduleBits(std::initializer_list<int32_t> modules)

@@ -1,5 +1,8 @@
 // msgserver: the stand-in message server with its generated demo world.
 
+#include "server/archive_history.h"
+#include "server/clock.h"
+#include "server/demo_sounds.h"
 #include "server/demoworld.h"
 #include "server/msgserver.h"
 
@@ -22,15 +25,20 @@ namespace {
 
 const char* const Usage =
     "usage: msgserver [--listen ADDRESS] [--port N] [--control-port N] [--seed N] [--objects N]\n"
-    "                 [--quiet] [--list-users] [--help]\n"
+    "                 [--history-days N] [--simulate SECONDS] [--quiet] [--list-users]\n"
+    "                 [--write-sounds DIR] [--help]\n"
     "\n"
     "  --listen ADDRESS    IPv4 address to listen on (default 127.0.0.1)\n"
     "  --port N            port of the clients (default 12543; 0 takes a free one)\n"
     "  --control-port N    port of the line-based control channel (default: off)\n"
     "  --seed N            seed of the demo world (default 1)\n"
     "  --objects N         number of monitored objects, 0 to 1000000 (default 300)\n"
+    "  --history-days N    days of generated events before today, 0 to 31 (default 3)\n"
+    "  --simulate SECONDS  raise a fire or a warning about every SECONDS (1 to 86400); off by default\n"
     "  --quiet             no log lines on standard error\n"
-    "  --list-users        print the demo users (password, name, level, workplace level) and exit\n";
+    "  --list-users        print the demo users (password, name, level, workplace level) and exit\n"
+    "  --write-sounds DIR  write DIR/att.wav, DIR/pr.wav and DIR/sound/<object name>.wav for a few\n"
+    "                      objects of the demo world of --seed and --objects, and exit\n";
 
 struct Arguments
 {
@@ -38,6 +46,8 @@ struct Arguments
     msgserver::WorldOptions world;
     bool listUsers = false;
     bool quiet = false;
+    int historyDays = 3;
+    std::optional<std::string> soundFolder;
 };
 
 [[noreturn]] void usageError(const std::string& message)
@@ -78,6 +88,12 @@ Arguments parse(int argc, char** argv)
             a.world.seed = static_cast<uint64_t>(number(arg, value(), 0, std::numeric_limits<long long>::max()));
         } else if (arg == "--objects") {
             a.world.objects = static_cast<uint32_t>(number(arg, value(), 0, msgserver::MaxDemoObjects));
+        } else if (arg == "--history-days") {
+            a.historyDays = static_cast<int>(number(arg, value(), 0, 31));
+        } else if (arg == "--simulate") {
+            a.server.simulateSeconds = static_cast<double>(number(arg, value(), 1, 86400));
+        } else if (arg == "--write-sounds") {
+            a.soundFolder = value();
         } else if (arg == "--list-users") {
             a.listUsers = true;
         } else if (arg == "--quiet") {
@@ -118,6 +134,18 @@ int main(int argc, char** argv)
         printUsers(world);
         return 0;
     }
+    if (args.soundFolder) {
+        try {
+            for (const auto& path : msgserver::writeDemoSounds(world, *args.soundFolder))
+                std::cout << path.string() << '\n';
+        } catch (const std::exception& e) {
+            std::cerr << "msgserver: " << e.what() << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    msgserver::generateArchiveHistory(world, {args.world.seed, args.historyDays, 300}, msgserver::oleNow());
+    args.server.simulateSeed = args.world.seed;
     const auto generated = std::chrono::steady_clock::now();
     const std::size_t objects = world.table(msgserver::Table_Objects)->rowCount();
     const std::size_t enterprises = world.enterprises().size();
@@ -142,6 +170,9 @@ int main(int argc, char** argv)
     std::cout << "msgserver: demo world of " << objects << " objects and " << enterprises
               << " monitoring stations (seed " << args.world.seed << ", generated in " << ms << " ms)\n"
               << "msgserver: listening on " << args.server.listenAddress << ":" << server.port() << "\n";
+    if (args.server.simulateSeconds > 0)
+        std::cout << "msgserver: alarm simulator on, an alarm about every " << args.server.simulateSeconds
+                  << " s\n";
     if (args.server.controlPort)
         std::cout << "msgserver: control channel on " << args.server.listenAddress << ":" << server.controlPort()
                   << " (one command per line; try: help)\n";

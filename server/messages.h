@@ -11,6 +11,10 @@ namespace msgserver {
 
 inline constexpr std::string_view Message_GlobalClients = "Mes_PutGlobalClients";
 inline constexpr std::string_view Message_City = "Mes_PutCity";
+// A fire confirmed by a duty operator, and by an operator with an own fire unit: table "main" with
+// "command", "number" (the object's "abs_abs") and "ip" (its station's address).
+inline constexpr std::string_view Message_Confirm = "Mes_PodTr";
+inline constexpr std::string_view Message_ConfirmByUnit = "Mes_PodTrP";
 // A development probe: the server answers it with the same message.
 inline constexpr std::string_view Message_Echo = "Mes_Echo";
 

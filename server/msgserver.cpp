@@ -1,5 +1,7 @@
 #include "msgserver.h"
 
+#include "clock.h"
+
 #include "link/frame.h"
 #include "link/packet.h"
 #include "records/cp1251.h"
@@ -14,6 +16,8 @@ using namespace serverlink;
 
 // How long a blocked read or accept waits before it looks at the stop flag again.
 constexpr int PollSliceMs = 200;
+// How often the alarm simulator is stepped.
+constexpr auto SimulatorStep = std::chrono::milliseconds(250);
 // A frame body that stalls this long in total is given up.
 constexpr int BodyPieceTimeoutMs = 5000;
 constexpr std::size_t MaxControlLine = 4096;
@@ -21,8 +25,12 @@ constexpr std::size_t MaxControlLine = 4096;
 } // namespace
 
 MsgServer::MsgServer(World world, ServerOptions options)
-    : m_options(std::move(options)), m_world(std::move(world)), m_responder(m_world), m_control(*this)
+    : m_options(std::move(options)), m_world(std::move(world)),
+      m_responder(m_world, m_options.clock ? m_options.clock : std::function<double()>(oleNow)), m_control(*this),
+      m_simulator(m_options.simulateSeed, m_options.simulateSeconds)
 {
+    if (!m_options.clock)
+        m_options.clock = oleNow;
 }
 
 MsgServer::~MsgServer()
@@ -42,12 +50,21 @@ void MsgServer::start()
     m_acceptThread = std::thread([this] { acceptLoop(); });
     if (m_controlListener.valid())
         m_controlThread = std::thread([this] { controlAcceptLoop(); });
+    if (m_options.simulateSeconds > 0)
+        m_simulatorThread = std::thread([this] { simulateLoop(); });
 }
 
 void MsgServer::stop()
 {
-    m_stopping = true;
+    {
+        // Under the wake lock: the simulator either sees the flag or is already waiting.
+        std::lock_guard lock(m_simulatorWakeMutex);
+        m_stopping = true;
+    }
+    m_simulatorWake.notify_all();
     m_pauseChanged.notify_all();
+    if (m_simulatorThread.joinable())
+        m_simulatorThread.join();
     // Shutting a listening socket down wakes the thread that waits for a connection on it.
     m_listener.shutdown();
     m_controlListener.shutdown();
@@ -163,6 +180,7 @@ void MsgServer::serve(Connection& connection)
                     counter = packet->header.counter;
                     const bool wasLoggedIn = connection.state.loggedIn;
                     answer = m_responder.answer(connection.state, packet->header.command, packet->payload);
+                    event.swap(connection.state.note);
                     if (packet->header.command == Cmd_Login) {
                         event = answer.command == Cmd_LoginAccepted
                             ? "login of " + records::cp1251::toUtf8(connection.state.userName) + " (module "
@@ -216,6 +234,28 @@ void MsgServer::waitWhilePaused()
     // A pause ordered while waiting moves the end: wait for the latest one.
     while (!m_stopping && std::chrono::steady_clock::now() < m_pausedUntil)
         m_pauseChanged.wait_until(lock, m_pausedUntil);
+}
+
+void MsgServer::simulateLoop()
+{
+    std::unique_lock wake(m_simulatorWakeMutex);
+    while (!m_stopping) {
+        m_simulatorWake.wait_for(wake, SimulatorStep, [this] { return m_stopping.load(); });
+        if (m_stopping)
+            break;
+        std::vector<std::string> lines;
+        {
+            std::lock_guard lock(m_mutex);
+            lines = m_simulator.advance(m_world, m_options.clock());
+        }
+        for (const std::string& line : lines)
+            log(line);
+    }
+}
+
+double MsgServer::localNow() const
+{
+    return m_options.clock();
 }
 
 void MsgServer::withWorld(const std::function<void(World&)>& f)

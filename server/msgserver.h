@@ -4,8 +4,10 @@
 //
 // Each connection reads one frame at a time (plain or compressed), answers it with exactly one
 // packet, and keeps its own position in the world's change log, so every change reaches every
-// client in its later answers.
+// client in its later answers. With the simulator on, one more thread steps it a few times a
+// second under the world's lock.
 
+#include "alarm_simulator.h"
 #include "control.h"
 #include "responder.h"
 #include "socket.h"
@@ -35,6 +37,11 @@ struct ServerOptions
     std::size_t compressFrom = 64 * 1024;
     // One line per event (connections, logins, control commands); empty: silent.
     std::function<void(std::string_view)> log;
+    // The server's local date-time (days since 1899-12-30); empty: the system clock.
+    std::function<double()> clock;
+    // Above 0: the alarm simulator raises an alarm about this often (seconds, on average).
+    double simulateSeconds = 0;
+    uint64_t simulateSeed = 1;
 };
 
 class MsgServer final : public ServerControl
@@ -60,6 +67,7 @@ public:
     void pauseFor(std::chrono::milliseconds duration) override;
     std::size_t dropAll() override;
     std::size_t clientCount() const override;
+    double localNow() const override;
 
 private:
     struct Connection
@@ -82,6 +90,7 @@ private:
     void serve(Connection& connection);
     void serveControl(ControlConnection& connection);
     void waitWhilePaused();
+    void simulateLoop();
     void forgetSeenChanges();
     void reap();
     void log(const std::string& line) const;
@@ -91,6 +100,7 @@ private:
     World m_world;
     Responder m_responder;
     ControlCommands m_control;
+    AlarmSimulator m_simulator; // guarded by m_mutex
 
     Socket m_listener;
     Socket m_controlListener;
@@ -99,6 +109,9 @@ private:
     std::atomic<bool> m_stopping{false};
     std::thread m_acceptThread;
     std::thread m_controlThread;
+    std::thread m_simulatorThread;
+    std::mutex m_simulatorWakeMutex;
+    std::condition_variable m_simulatorWake;
     mutable std::mutex m_connectionsMutex;
     std::list<std::unique_ptr<Connection>> m_connections;
     std::list<std::unique_ptr<ControlConnection>> m_controlConnections;

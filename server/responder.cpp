@@ -1,15 +1,19 @@
 #include "responder.h"
 
 #include "answers.h"
+#include "archive_chunks.h"
 #include "clock.h"
 #include "demoworld.h"
 #include "messages.h"
+#include "object_events.h"
 #include "tablewire.h"
 #include "writes.h"
 
 #include "link/packet.h"
 #include "records/byteio.h"
+#include "records/cp1251.h"
 #include "records/tcryptlib.h"
+#include "records/tgfdatas.h"
 
 #include <set>
 #include <tuple>
@@ -75,7 +79,7 @@ bool levelMayRun(const World& world, int32_t level, int16_t module)
 
 } // namespace
 
-Responder::Responder(World& world) : m_world(world) {}
+Responder::Responder(World& world, Clock clock) : m_world(world), m_clock(clock ? std::move(clock) : Clock(oleNow)) {}
 
 Answer Responder::answer(ClientState& client, CommandCode command, std::string_view payload)
 {
@@ -115,7 +119,7 @@ Answer Responder::answer(ClientState& client, CommandCode command, std::string_v
     case Cmd_GetProfile:
         return {Cmd_Profile, profileBody(client.userName, client.workplaceLevel)};
     case Cmd_StatusPoll:
-        return statusPoll(client);
+        return statusPoll(client, payload);
     case Cmd_Updates:
         return updates(client);
     case Cmd_RecordAppend:
@@ -126,10 +130,7 @@ Answer Responder::answer(ClientState& client, CommandCode command, std::string_v
     case Cmd_DirectoryChanged:
         return directoryChange(payload);
     case Cmd_Message:
-        // "Mes_Echo" comes back as it is: a probe of the link's round trip for developers.
-        if (messageCommand(payload) == Message_Echo)
-            return {Cmd_Message, std::string(payload)};
-        return neutral();
+        return message(client, payload);
     default:
         return neutral();
     }
@@ -240,7 +241,7 @@ Answer Responder::directory(std::string_view payload)
     return {Cmd_DirectoryFile, directoryFileBody(m_world.directories()[*index])};
 }
 
-Answer Responder::statusPoll(ClientState& client)
+Answer Responder::statusPoll(ClientState& client, std::string_view payload)
 {
     std::string embedded;
     std::size_t count = 0;
@@ -251,15 +252,64 @@ Answer Responder::statusPoll(ClientState& client)
         count = 2;
     }
     appendChanges(client, true, embedded, count);
+    appendArchiveChunks(payload, embedded, count);
 
     std::string out;
     ByteWriter w(out);
-    w.f64(oleNow());
+    w.f64(m_clock());
     if (count > 0) {
         w.u8(static_cast<uint8_t>(count));
         w.bytes(embedded);
     }
     return {Cmd_StatusPoll, std::move(out)};
+}
+
+void Responder::appendArchiveChunks(std::string_view pollPayload, std::string& out, std::size_t& count)
+{
+    const auto records = parseArchiveRecords(pollPayload);
+    if (!records || records->empty())
+        return;
+    // Today exists from its first second on, even before its first event.
+    m_world.archive().day(localTimeOf(m_clock()).date);
+    std::size_t budget = ArchiveByteBudget;
+    for (const serverlink::ArchiveRecord& record : *records) {
+        if (count >= MaxEmbeddedPackets)
+            return;
+        const ArchiveDay* day = m_world.archive().find(record.name);
+        if (!day)
+            continue;
+        const ChunkPlan plan = planChunk(*day, record.sizes, budget);
+        if (!plan.worthSending())
+            continue;
+        appendEmbedded(out, Cmd_ArchiveChunk, chunkBody(*day, plan));
+        budget -= plan.dataSize;
+        ++count;
+    }
+}
+
+Answer Responder::message(ClientState& client, std::string_view payload)
+{
+    records::TGFDataS message;
+    message.Parse(payload);
+    const int main = message.TableIndex("main");
+    const std::string command = message.GetText(main, message.FieldIndex(main, "command"), 0);
+    // "Mes_Echo" comes back as it is: a probe of the link's round trip for developers.
+    if (command == Message_Echo)
+        return {Cmd_Message, std::string(payload)};
+    if (command != Message_Confirm && command != Message_ConfirmByUnit)
+        return neutral();
+    const int numberField = message.FieldIndex(main, "number");
+    const int64_t number = numberField >= 0 ? message.GetInt64(main, numberField, 0) : 0;
+    const std::string ip = message.GetText(main, message.FieldIndex(main, "ip"), 0);
+    const bool byUnit = command == Message_ConfirmByUnit;
+    const std::string who = records::cp1251::toUtf8(client.userName);
+    if (numberField >= 0 && confirmFire(m_world, number, byUnit, m_clock()))
+        client.note = command + " of object " + std::to_string(number) + " by " + who + ": back to normal";
+    else
+        client.note = command + " of unknown object " + std::to_string(number) + " (ip " +
+                      records::cp1251::toUtf8(ip) + ") by " + who + ": nothing changed";
+    // The workstation waits for no particular answer: the new status comes with its next polls.
+    return neutral();
 }
 
 Answer Responder::updates(ClientState& client)

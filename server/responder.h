@@ -10,6 +10,7 @@
 #include "link/commands.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ struct ClientState
     bool greeted = false;     // enterprise list and cities sent after the login
     Pending pending = Pending::None;
     int64_t packets = 0;      // packets answered
+    std::string note;         // a line for the server's log from the last answer (UTF-8), if any
 };
 
 struct Answer
@@ -50,7 +52,10 @@ inline constexpr std::size_t EmbeddedByteBudget = 512 * 1024;
 class Responder
 {
 public:
-    explicit Responder(World& world);
+    // The server's local date-time (days since 1899-12-30): archive events and days go by it.
+    using Clock = std::function<double()>;
+
+    explicit Responder(World& world, Clock clock = {});
 
     Answer answer(ClientState& client, serverlink::CommandCode command, std::string_view payload);
 
@@ -64,7 +69,11 @@ private:
     Answer login(ClientState& client, std::string_view payload);
     Answer table(ClientState& client, std::string_view payload);
     Answer directory(std::string_view payload);
-    Answer statusPoll(ClientState& client);
+    Answer statusPoll(ClientState& client, std::string_view payload);
+    Answer message(ClientState& client, std::string_view payload);
+    // Archive chunks for the poll's archive records, within the answer's packet count and the
+    // archive byte budget.
+    void appendArchiveChunks(std::string_view pollPayload, std::string& out, std::size_t& count);
     Answer updates(ClientState& client);
     Answer write(serverlink::CommandCode command, std::string_view payload);
     Answer directoryChange(std::string_view payload);
@@ -74,6 +83,7 @@ private:
     void setUserOnline(std::string_view userName, bool online);
 
     World& m_world;
+    Clock m_clock;
     std::map<std::string, int> m_sessionsOfUser;
     // Cached column updates, rebuilt when the table's version moves on.
     struct CachedColumns { uint64_t version = ~0ull; EncodedTable encoded; };

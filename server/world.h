@@ -1,9 +1,10 @@
 #pragma once
 // The stand-in server's data: its server tables, the enterprise list, the directory files, the
-// demo users and the log of changes that the clients have still to be told about.
+// demo users, the day archive and the log of changes that the clients have still to be told about.
 //
 // The world is plain data with no lock of its own; the TCP server keeps it behind one mutex.
 
+#include "day_archive_store.h"
 #include "servertable.h"
 
 #include <cstddef>
@@ -96,6 +97,10 @@ public:
     std::vector<DemoUser>& demoUsers() { return m_demoUsers; }
     const std::vector<DemoUser>& demoUsers() const { return m_demoUsers; }
 
+    // The events of each day, which the workstations mirror through archive chunks.
+    DayArchiveStore& archive() { return m_archive; }
+    const DayArchiveStore& archive() const { return m_archive; }
+
     // Change log. Every change gets the next sequence number (the first is 1).
     void recordChanged(std::size_t table, std::size_t row);
     void tableReloaded(std::size_t table);
@@ -114,6 +119,7 @@ private:
     std::vector<Enterprise> m_enterprises;
     std::vector<Directory> m_directories;
     std::vector<DemoUser> m_demoUsers;
+    DayArchiveStore m_archive;
     std::deque<Change> m_changes;
     uint64_t m_sequence = 0;
 };
