@@ -60,6 +60,7 @@ void DayArchive::open(double archiveDay)
         m_parts[p] = m_files.read(m_dayName, static_cast<ArchivePart>(p));
         m_received[p].reset(m_parts[p].size());
         m_onDisk[p] = m_parts[p].size();
+        m_fileStale[p] = false;
     }
     if (!m_parts[Part_Index].empty())
         m_header = readIndexHeader(m_parts[Part_Index], m_header, m_day);
@@ -130,10 +131,11 @@ void DayArchive::applyPart(ArchivePart p, int32_t offset, int32_t length, std::s
 {
     std::string& memory = m_parts[p];
     if (length == 0) {
-        // The server's part is empty: so is ours in memory. The file keeps its bytes; they are a
-        // prefix of nothing now, but rewriting would break the rule that files only grow.
+        // The server's part is empty: so is ours in memory. The file keeps its bytes until the
+        // server sends the part again; then they are replaced (they are no prefix of it).
         memory.clear();
         m_received[p].clear();
+        m_fileStale[p] = true;
         out.rebuildEventList = true;
         return;
     }
@@ -157,11 +159,15 @@ void DayArchive::writeFiles(const std::array<bool, PartCount>& sent)
         if (!sent[p] && m_onDisk[p] >= received)
             continue;
         const auto part = static_cast<ArchivePart>(p);
+        const std::string_view prefix = std::string_view(m_parts[p]).substr(0, received);
+        if (m_fileStale[p] && received == 0)
+            continue; // nothing of the server's yet: the old file stays as it is
         const std::optional<std::size_t> size =
-            m_files.extend(m_dayName, part, std::string_view(m_parts[p]).substr(0, received));
+            m_fileStale[p] ? m_files.replace(m_dayName, part, prefix) : m_files.extend(m_dayName, part, prefix);
         if (!size)
             return;
         m_onDisk[p] = *size;
+        m_fileStale[p] = false;
     }
 }
 

@@ -77,6 +77,9 @@ private:
     std::array<ReceivedRanges, PartCount> m_received;
     // Size of each day file as last seen; a file behind the received prefix is extended with the next chunk.
     std::array<std::size_t, PartCount> m_onDisk{};
+    // Parts the server emptied while their files kept the old bytes: the next bytes received for
+    // such a part replace its file instead of extending it.
+    std::array<bool, PartCount> m_fileStale{};
     IndexHeader m_header;
 
     mutable std::mutex m_requestLock;

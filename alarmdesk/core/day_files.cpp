@@ -109,4 +109,24 @@ std::optional<std::size_t> DayFiles::extend(std::string_view dayName, ArchivePar
     return received.size();
 }
 
+std::optional<std::size_t> DayFiles::replace(std::string_view dayName, ArchivePart part,
+                                             std::string_view received) const
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(m_folder, error) && !createArchiveFolder(m_folder))
+        return std::nullopt;
+    const std::filesystem::path target = pathOf(dayName, part);
+    std::filesystem::path fresh = target;
+    fresh += ".new";
+    {
+        const FileDescriptor fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (fd.get() < 0 || !writeAll(fd.get(), received, 0) || ::fsync(fd.get()) != 0)
+            return std::nullopt;
+    }
+    std::filesystem::rename(fresh, target, error);
+    if (error)
+        return std::nullopt;
+    return received.size();
+}
+
 } // namespace alarmdesk

@@ -47,6 +47,11 @@ public:
     // nullopt when it could not be opened, written or flushed (it is then still a prefix).
     std::optional<std::size_t> extend(std::string_view dayName, ArchivePart part, std::string_view received) const;
 
+    // Replaces the whole file by `received`: written beside it, flushed, then renamed over it, so
+    // the file is at every moment either its old bytes or exactly `received`. Used once the server
+    // has emptied a part, after which the old bytes are no prefix of the server's part.
+    std::optional<std::size_t> replace(std::string_view dayName, ArchivePart part, std::string_view received) const;
+
 private:
     std::filesystem::path m_folder;
 };

@@ -148,6 +148,33 @@ TEST(ArchiveChunk, AfterAnEmptiedPoolTheResentPartDoesNotRewriteTheFile)
     EXPECT_EQ(f.file(Part_Pool), longer.pool);
 }
 
+TEST(ArchiveChunk, AfterAnEmptiedDayDifferentBytesFromTheServerReplaceTheOldFiles)
+{
+    Fixture f;
+    const DayParts old = buildDay(2012, 3, 5, someEvents(6));
+    ASSERT_TRUE(f.archive.applyChunk(chunkOfWhole(Name, old)));
+    // The server's day is another one now (say the server was reset): all three parts emptied.
+    ASSERT_TRUE(f.archive.applyChunk(buildChunk(Name, {Span{0, 0}, Span{0, 0}, Span{0, 0}})));
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(f.file(static_cast<ArchivePart>(p)), old.part(p)) << "emptying leaves the files";
+
+    TestEvent other;
+    other.hour = 23;
+    other.name = "Другой объект";
+    other.description = "Совсем другое описание";
+    const DayParts fresh = buildDay(2012, 3, 5, {other});
+    ASSERT_LT(fresh.pool.size(), old.pool.size());
+    ASSERT_TRUE(f.archive.applyChunk(chunkOfWhole(Name, fresh)));
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(f.file(static_cast<ArchivePart>(p)), fresh.part(p)) << "part " << p;
+
+    // Opening the day again reads the server's day, not a mixture with the old one.
+    DayArchive reopened(f.archive.files().folder());
+    reopened.open(f.archive.day());
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(reopened.part(static_cast<ArchivePart>(p)), fresh.part(p)) << "part " << p;
+}
+
 TEST(ArchiveChunk, ChunkOfAnotherDayIsSkippedWithItsData)
 {
     Fixture f;
