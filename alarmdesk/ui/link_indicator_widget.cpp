@@ -14,7 +14,6 @@ constexpr int FrameTop = 3;
 constexpr int FrameBottomGap = 1;
 constexpr int LinesTop = 5;
 constexpr int LinesBottomGap = 4;
-constexpr int TextLeft = LinkActivityMax + 10; // right of the lines' widest reach
 } // namespace
 
 LinkIndicatorWidget::LinkIndicatorWidget(QWidget* parent) : QWidget(parent)
@@ -37,7 +36,7 @@ void LinkIndicatorWidget::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
-    update();
+    setToolTip(text); // the panel is owner-drawn: its text is not painted
 }
 
 void LinkIndicatorWidget::paintEvent(QPaintEvent*)
@@ -53,11 +52,6 @@ void LinkIndicatorWidget::paintEvent(QPaintEvent*)
     painter.setPen(QPen(colour, 1));
     for (int x : linkIndicatorLines(m_activity))
         painter.drawLine(x, LinesTop, x, height() - LinesBottomGap);
-
-    if (!m_text.isEmpty()) {
-        painter.setPen(palette().windowText().color());
-        painter.drawText(rect().adjusted(TextLeft, 0, -FrameWidth, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
-    }
 }
 
 } // namespace alarmdesk::ui

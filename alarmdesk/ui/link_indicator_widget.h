@@ -1,6 +1,7 @@
 #pragma once
 // Status bar panel 1: the link indicator, a frame dark green while the link is up and red while
-// it is down, with five lines that move with the link activity; beside it the panel's text.
+// it is down, with five lines that move with the link activity. The panel's text (set when a day
+// opens empty) is kept but not painted, as the drawing covers the whole panel.
 
 #include <QWidget>
 
