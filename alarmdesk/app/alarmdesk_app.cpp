@@ -133,16 +133,24 @@ void AlarmdeskApp::connectMainWindow()
     connect(main, &ui::MainWindow::eventFilterChosen, this, [this](EventFilter filter) { m_alarms->setEventFilter(filter); });
     connect(main, &ui::MainWindow::dayBackRequested, this, [this] {
         m_alarms->dayBack();
-        m_main->showDay();
+        showOpenedDay();
     });
     connect(main, &ui::MainWindow::dayForwardRequested, this, [this] {
         m_alarms->dayForward(now());
-        m_main->showDay();
+        showOpenedDay();
     });
     connect(main, &ui::MainWindow::datePicked, this, [this](double date) {
         m_alarms->pickDate(date, now());
-        m_main->showDay();
+        showOpenedDay();
     });
+}
+
+void AlarmdeskApp::showOpenedDay()
+{
+    // The list shows the new day at once rather than the old rows over the new day's parts.
+    m_main->showDay();
+    if (m_alarms->displayTick())
+        m_main->showEvents();
 }
 
 WorkstationTime AlarmdeskApp::now() const

@@ -93,6 +93,7 @@ private:
     void registerHandlers();
     void createAlarms(const AlarmdeskOptions& options);
     void connectMainWindow();
+    void showOpenedDay();
     WorkstationTime now() const;
 
     serverlink::SystemClock m_clock;
