@@ -11,13 +11,9 @@
 #include "alarmdesk/ui/event_panel.h"
 #include "alarmdesk/ui/login_dialog.h"
 #include "alarmdesk/ui/main_window.h"
-#include "records/cp1251.h"
+#include "demo_server.h"
 #include "screens.h"
-#include "server/archive_history.h"
-#include "server/clock.h"
 #include "server/control.h"
-#include "server/demoworld.h"
-#include "server/msgserver.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,44 +31,11 @@ namespace {
 
 constexpr int WaitMs = 20000;
 
-struct FireServer
+// The demo server with two past days, and an event of today even just after midnight.
+struct FireServer : DemoServer
 {
-    std::unique_ptr<msgserver::MsgServer> server;
-    int fires = 0;
-    int normalKey = 0;
-    std::string normalName; // UTF-8
-
-    FireServer()
-    {
-        msgserver::WorldOptions options;
-        options.seed = 7;
-        options.objects = 60;
-        msgserver::World world = msgserver::generateWorld(options);
-        const auto* mes = world.table("mes");
-        const auto* status = mes->find("status");
-        const auto* name = mes->find("name");
-        for (std::size_t row = 0; row < mes->rowCount(); ++row) {
-            if (mes->isDeleted(row))
-                continue;
-            const int32_t s = static_cast<int32_t>(status->integer(row));
-            fires += s == 3 || s == 5;
-            if (s == 1 && normalKey == 0) {
-                normalKey = mes->key(row);
-                normalName = records::cp1251::toUtf8(name->text(row));
-            }
-        }
-        msgserver::generateArchiveHistory(world, {7, 2, 300}, msgserver::oleNow());
-        msgserver::ServerOptions serverOptions;
-        serverOptions.port = 0;
-        serverOptions.controlPort = 0;
-        server = std::make_unique<msgserver::MsgServer>(std::move(world), serverOptions);
-        server->start();
-        control("event " + std::to_string(normalKey) + " 1"); // today has an event even just after midnight
-    }
-    std::string control(const std::string& line)
-    {
-        return msgserver::ControlCommands(*server).execute(line);
-    }
+    FireServer() : DemoServer(2) { control("event " + std::to_string(firstNormalKey) + " 1"); }
+    std::string control(const std::string& line) { return msgserver::ControlCommands(*server).execute(line); }
 };
 
 // The program folder with setup.ini and the two alarm sounds; the archive below it.
@@ -154,9 +117,9 @@ TEST(AlarmSession, FireSoundsShowsInRedAndIsConfirmedWithF8AndCtrlEnter)
         ASSERT_TRUE(waitUntil([&] { return app.alarms().events().rowCount() > 0; }, WaitMs));
 
         // A fire through the control channel.
-        ASSERT_GT(demo.normalKey, 0);
-        ASSERT_EQ(demo.control("fire " + std::to_string(demo.normalKey)).substr(0, 2), "ok");
-        const QString name = QString::fromStdString(demo.normalName);
+        ASSERT_GT(demo.firstNormalKey, 0);
+        ASSERT_EQ(demo.control("fire " + std::to_string(demo.firstNormalKey)).substr(0, 2), "ok");
+        const QString name = QString::fromStdString(demo.firstNormalName);
         ASSERT_TRUE(waitUntil([&] { return fireButton->text() == QStringLiteral("Пожар-%1").arg(demo.fires + 1); }, WaitMs))
             << fireButton->text().toStdString();
         ASSERT_TRUE(waitUntil([&] { return lastRowWith(events(app), name, QColor(255, 0, 0)) >= 0; }, WaitMs))

@@ -5,9 +5,8 @@
 #include "alarmdesk/ui/login_dialog.h"
 #include "alarmdesk/ui/main_window.h"
 #include "alarmdesk/ui/splash_window.h"
+#include "demo_server.h"
 #include "screens.h"
-#include "server/demoworld.h"
-#include "server/msgserver.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,40 +49,6 @@ std::string control(uint16_t port, const std::string& line)
     ::close(fd);
     return answer;
 }
-
-struct DemoServer
-{
-    std::unique_ptr<msgserver::MsgServer> server;
-    int objects = 0;
-    int warnings = 0;
-    int fires = 0;
-    int firstNormalKey = 0;
-
-    DemoServer()
-    {
-        msgserver::WorldOptions options;
-        options.seed = 7;
-        options.objects = 60;
-        msgserver::World world = msgserver::generateWorld(options);
-        const auto* mes = world.table("mes");
-        const auto* status = mes->find("status");
-        for (std::size_t row = 0; row < mes->rowCount(); ++row) {
-            if (mes->isDeleted(row))
-                continue;
-            ++objects;
-            const int32_t s = static_cast<int32_t>(status->integer(row));
-            warnings += s == 2;
-            fires += s > 2;
-            if (s == 1 && firstNormalKey == 0)
-                firstNormalKey = mes->key(row);
-        }
-        msgserver::ServerOptions serverOptions;
-        serverOptions.port = 0;
-        serverOptions.controlPort = 0;
-        server = std::make_unique<msgserver::MsgServer>(std::move(world), serverOptions);
-        server->start();
-    }
-};
 
 struct ProgramFolder
 {
