@@ -19,6 +19,10 @@ mkdir -p "$demo"
 printf '[ServerHost]\r\nAddress=127.0.0.1\r\nPort=%s\r\nPacketSize=64000\r\nCompression=0\r\n[Main]\r\nShowConnectUser=1\r\n' \
        "$port" > "$demo/setup.ini"
 
+# The stand-in server's day archive lives only as long as the server: a new server writes a new
+# day, so the workstation's copy of the old one (kept per server address) is dropped.
+rm -rf "${TMPDIR:-/tmp}/temp/127.0.0.1-$port"
+
 # The alarm sounds and the own sounds of a few objects of the same demo world.
 "$build"/server/msgserver --write-sounds "$demo" "$@" > /dev/null
 
