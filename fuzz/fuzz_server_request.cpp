@@ -1,8 +1,12 @@
 // The stand-in server's answer to an arbitrary request of a logged-in client. Byte 0 picks the
 // command, the rest is the payload. Whatever the request did to the world, the status answer that
 // follows must be well formed: the server time, a count and exactly that many embedded packets,
-// and every record image in it must load into the records engine.
+// and every record image in it must load into the records engine. A status poll of its own (its
+// payload the archive records) must answer with archive chunks that carry exactly the server's
+// bytes at the offsets they name, within the per-answer budget.
 
+#include "server/archive_chunks.h"
+#include "server/archive_history.h"
 #include "server/demoworld.h"
 #include "server/responder.h"
 
@@ -29,6 +33,53 @@ constexpr CommandCode Commands[] = {
     Cmd_Message,       Cmd_Updates,      Cmd_GetProfile,
 };
 
+// Noon of 5 March 2026: the server's today; the history holds the two days before it.
+constexpr double FixedNow = 46086.5;
+
+msgserver::World pristineWorld()
+{
+    msgserver::World world = msgserver::generateWorld({5, 40});
+    msgserver::generateArchiveHistory(world, {5, 2, 80}, FixedNow);
+    return world;
+}
+
+// Every archive chunk of a status answer holds the server's bytes where it says.
+void checkArchiveChunks(const msgserver::World& world, const std::string& payload)
+{
+    if (payload.size() <= 8)
+        return;
+    std::size_t data = 0;
+    const uint8_t count = static_cast<uint8_t>(payload[8]);
+    const EmbeddedWalk walk = walkEmbedded(payload, 9, count, [&](const EmbeddedPacket& packet) {
+        const std::string_view body = std::string_view(payload).substr(packet.bodyOffset, packet.header.length);
+        if (packet.header.command == Cmd_ArchiveChunk) {
+            records::ByteReader in(body);
+            const msgserver::ArchiveDay* day = world.archive().find(in.fixedText(records::Name31));
+            int32_t offsets[3], lengths[3];
+            for (int p = 0; p < 3; ++p) {
+                offsets[p] = in.i32();
+                lengths[p] = in.i32();
+            }
+            if (!in.ok() || !day)
+                std::abort();
+            for (int p = 0; p < 3; ++p) {
+                if (lengths[p] <= 0)
+                    continue;
+                const std::string_view bytes = in.bytes(static_cast<std::size_t>(lengths[p]));
+                if (!in.ok() || offsets[p] < 0 ||
+                    day->part(p).substr(static_cast<std::size_t>(offsets[p]), bytes.size()) != bytes)
+                    std::abort();
+                data += bytes.size();
+            }
+            if (!in.atEnd())
+                std::abort();
+        }
+        return std::optional<std::size_t>(packet.bodyOffset + static_cast<std::size_t>(packet.header.length));
+    });
+    if (!walk.complete || walk.offset != payload.size() || data > msgserver::ArchiveByteBudget)
+        std::abort();
+}
+
 std::string tableRequest(std::string_view name)
 {
     std::string request;
@@ -42,11 +93,11 @@ std::string tableRequest(std::string_view name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const msgserver::World pristine = msgserver::generateWorld({5, 40});
+    static const msgserver::World pristine = pristineWorld();
     if (size == 0)
         return 0;
     msgserver::World world = pristine;
-    msgserver::Responder responder(world);
+    msgserver::Responder responder(world, [] { return FixedNow; });
     msgserver::ClientState client;
     client.loggedIn = true;
     client.module = ModuleCode_Alarmdesk;
@@ -66,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const CommandCode command = Commands[data[0] % std::size(Commands)];
     const std::string_view payload(reinterpret_cast<const char*>(data) + 1, size - 1);
-    responder.answer(client, command, payload);
+    const msgserver::Answer first = responder.answer(client, command, payload);
+    if (command == Cmd_StatusPoll)
+        checkArchiveChunks(world, first.payload);
     if (!client.loggedIn)
         return 0; // a login that failed ends the session's login: nothing more is answered
 
