@@ -48,6 +48,7 @@ EventPanel::EventPanel(const EventList& events, const DayArchive& archive, QWidg
     // The small grid font lets date and time fit the source and local time columns.
     QFont small = m_grid->font();
     small.setPointSize(8);
+    small.setStretch(QFont::SemiCondensed);
     m_grid->setFont(small);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int c = 0; c < EventList::NUM_COLUMNS; ++c)
