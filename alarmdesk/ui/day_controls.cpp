@@ -82,9 +82,15 @@ DayControls::DayControls(QWidget* panel) : QObject(panel)
 void DayControls::show(const ArchiveDayControl& day)
 {
     m_label->setText(toQt(day.dateLabel()));
+    // Only real changes reach the calendar: this runs every second, and an open calendar the
+    // operator is paging through must stay where it is.
     const QSignalBlocker block(m_calendar);
-    m_calendar->setMaximumDate(toQDate(day.pickerMaxDate()));
-    m_calendar->setSelectedDate(toQDate(day.pickerDate()));
+    const QDate latest = toQDate(day.pickerMaxDate());
+    const QDate chosen = toQDate(day.pickerDate());
+    if (m_calendar->maximumDate() != latest)
+        m_calendar->setMaximumDate(latest);
+    if (m_calendar->selectedDate() != chosen)
+        m_calendar->setSelectedDate(chosen);
     m_back->setEnabled(day.dayButtonsEnabled());
     m_forward->setEnabled(day.dayButtonsEnabled());
 }
