@@ -350,6 +350,7 @@ void MainWindow::setAlarmCenter(const AlarmCenter* alarms)
     connect(m_events, &EventPanel::filterChosen, this, &MainWindow::eventFilterChosen);
 }
 
+// Shows the archive day: the day controls, the weekday (status panel 2) and panel 1's text.
 void MainWindow::showDay()
 {
     if (!m_alarms)
@@ -482,16 +483,6 @@ void MainWindow::setClockText(const QString& text)
 void MainWindow::setLink(bool up, int activity)
 {
     m_link->setLink(up, activity);
-}
-
-void MainWindow::setLinkPanelText(const QString& text)
-{
-    m_link->setText(text);
-}
-
-void MainWindow::setWeekdayText(const QString& text)
-{
-    m_weekday->setText(text);
 }
 
 void MainWindow::placeClock()

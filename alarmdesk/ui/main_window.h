@@ -52,10 +52,8 @@ public:
     void showTree();
     void showAgencies();
     void setClockText(const QString& text);
-    // Status bar panel 1: the link indicator (and its text) and panel 2: the weekday.
+    // Status bar panel 1: the link indicator.
     void setLink(bool up, int activity);
-    void setLinkPanelText(const QString& text);
-    void setWeekdayText(const QString& text);
 
     // The alarm side: event list, day controls, confirmation. Set once, before the window shows.
     void setAlarmCenter(const AlarmCenter* alarms);
