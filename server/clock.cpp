@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include "records/datetime.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,31 +13,6 @@ namespace {
 
 // Days between 1970-01-01 and 1899-12-30.
 constexpr int64_t OleDays_1970_01_01 = 25569;
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (the usual era arithmetic).
-int64_t daysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-CivilDate civilFromDays(int64_t z)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int y = static_cast<int>(yoe + era * 400 + (m <= 2));
-    return {y, m, d};
-}
 
 } // namespace
 
@@ -59,7 +36,8 @@ LocalTime localTimeOf(double oleDateTime)
     const int64_t days = total / 86400;
     const int64_t inDay = total % 86400;
     LocalTime t;
-    t.date = civilFromDays(days - OleDays_1970_01_01);
+    const records::CalendarDateTime date = records::decodeDateTime(static_cast<double>(days));
+    t.date = {date.year, date.month, date.day};
     t.hour = static_cast<int>(inDay / 3600);
     t.minute = static_cast<int>(inDay / 60 % 60);
     t.second = static_cast<int>(inDay % 60);
@@ -68,12 +46,12 @@ LocalTime localTimeOf(double oleDateTime)
 
 double oleDateOf(const CivilDate& date)
 {
-    return static_cast<double>(daysFromCivil(date.year, date.month, date.day) + OleDays_1970_01_01);
+    return records::encodeDate(date.year, date.month, date.day).value_or(0.0);
 }
 
 CivilDate addDays(const CivilDate& date, int days)
 {
-    return civilFromDays(daysFromCivil(date.year, date.month, date.day) + days);
+    return localTimeOf(oleDateOf(date) + days).date;
 }
 
 std::string dayNameOf(const CivilDate& date)

@@ -1,5 +1,7 @@
 #include "day_calendar.h"
 
+#include "records/datetime.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -7,7 +9,6 @@ namespace alarmdesk {
 namespace {
 
 constexpr int64_t SecondsPerDay = 86400;
-constexpr int64_t OleDayOfUnixEpoch = 25569; // 1970-01-01
 
 int64_t floorDiv(int64_t a, int64_t b)
 {
@@ -26,37 +27,6 @@ int64_t totalSeconds(double dateTime)
     return std::llround(dateTime * static_cast<double>(SecondsPerDay));
 }
 
-// Days since 1970-01-01 from a proleptic Gregorian date, and back (the usual era-based method).
-int64_t daysFromCivil(int64_t y, int m, int d)
-{
-    y -= m <= 2;
-    const int64_t era = floorDiv(y, 400);
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-CalendarDate civilFromDays(int64_t z)
-{
-    z += 719468;
-    const int64_t era = floorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {static_cast<int>(yoe + era * 400 + (m <= 2)), m, d};
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : Days[month - 1];
-}
-
 } // namespace
 
 int64_t dayNumber(double dateTime) { return floorDiv(totalSeconds(dateTime), SecondsPerDay); }
@@ -69,7 +39,11 @@ int secondOfDay(double dateTime)
     return static_cast<int>(s - floorDiv(s, SecondsPerDay) * SecondsPerDay);
 }
 
-CalendarDate calendarDate(double dateTime) { return civilFromDays(dayNumber(dateTime) - OleDayOfUnixEpoch); }
+CalendarDate calendarDate(double dateTime)
+{
+    const records::CalendarDateTime c = records::decodeDateTime(static_cast<double>(dayNumber(dateTime)));
+    return {c.year, c.month, c.day};
+}
 
 CalendarTime calendarTime(double dateTime)
 {
@@ -77,17 +51,9 @@ CalendarTime calendarTime(double dateTime)
     return {calendarDate(dateTime), s / 3600, s / 60 % 60, s % 60};
 }
 
-bool isValidDate(int year, int month, int day)
-{
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
-}
+bool isValidDate(int year, int month, int day) { return records::encodeDate(year, month, day).has_value(); }
 
-std::optional<double> encodeDate(int year, int month, int day)
-{
-    if (!isValidDate(year, month, day))
-        return std::nullopt;
-    return static_cast<double>(daysFromCivil(year, month, day) + OleDayOfUnixEpoch);
-}
+std::optional<double> encodeDate(int year, int month, int day) { return records::encodeDate(year, month, day); }
 
 std::optional<double> encodeDateTime(const CalendarTime& t)
 {
