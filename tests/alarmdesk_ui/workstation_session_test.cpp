@@ -61,6 +61,15 @@ struct ProgramFolder
         ini << "[ServerHost]\r\nAddress=127.0.0.1\r\nPort=" << port << "\r\nCompression=0\r\n";
     }
     ~ProgramFolder() { std::filesystem::remove_all(path); }
+    // The program in this folder, its day archive below it rather than in the shared temp folder.
+    alarmdesk::app::AlarmdeskOptions options() const
+    {
+        alarmdesk::app::AlarmdeskOptions o;
+        o.programFolder = path;
+        o.tempRoot = path / "tmp";
+        o.journalToStandardError = false;
+        return o;
+    }
 };
 
 } // namespace
@@ -69,7 +78,7 @@ TEST(WorkstationSession, LogsInLoadsShowsChangesAndSurvivesADroppedLink)
 {
     DemoServer demo;
     ProgramFolder folder(demo.server->port());
-    alarmdesk::app::AlarmdeskApp app(folder.path);
+    alarmdesk::app::AlarmdeskApp app(folder.options());
     app.start();
 
     auto* login = app.loginDialog();
@@ -113,7 +122,7 @@ TEST(WorkstationSession, LogsInLoadsShowsChangesAndSurvivesADroppedLink)
 TEST(WorkstationSession, NoServerShowsTheLinkTextAndWaitsForOk)
 {
     ProgramFolder folder(1); // nothing listens on port 1
-    alarmdesk::app::AlarmdeskApp app(folder.path);
+    alarmdesk::app::AlarmdeskApp app(folder.options());
     app.start();
     auto* login = app.loginDialog();
     QTest::keyClicks(login->findChild<QLineEdit*>("MaskEdit1"), "1111");
@@ -128,7 +137,7 @@ TEST(WorkstationSession, WrongPasswordIsRefused)
 {
     DemoServer demo;
     ProgramFolder folder(demo.server->port());
-    alarmdesk::app::AlarmdeskApp app(folder.path);
+    alarmdesk::app::AlarmdeskApp app(folder.options());
     app.start();
     auto* login = app.loginDialog();
     QTest::keyClicks(login->findChild<QLineEdit*>("MaskEdit1"), "0000");
