@@ -28,4 +28,20 @@ std::string_view commandName(CommandCode code)
     return {};
 }
 
+bool isWriteRequest(CommandCode code)
+{
+    switch (code) {
+    case Cmd_RecordAppend:
+    case Cmd_RecordUpdate:
+    case Cmd_DeleteRecord:
+    case Cmd_LookupChange:
+    case Cmd_DirectoryFile:
+    case Cmd_Message:
+    case Cmd_Logout:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace serverlink

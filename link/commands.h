@@ -56,6 +56,10 @@ inline constexpr CommandCode Cmd_Message = 0x02200099;
 inline constexpr int16_t ModuleCode_Alarmdesk = 34;
 inline constexpr int16_t ModuleCode_Users = 5;
 
+// A request that changes something on the server (a record, a lookup list, a directory, a
+// structured message such as a fire confirmation). Sent twice it could be carried out twice.
+bool isWriteRequest(CommandCode code);
+
 // The name of a known code ("Cmd_Login"), or an empty view for an unknown one. For logs and dumps.
 std::string_view commandName(CommandCode code);
 

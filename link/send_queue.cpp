@@ -39,6 +39,15 @@ bool SendQueue::take(std::string& packet)
     return true;
 }
 
+void SendQueue::clear()
+{
+    std::lock_guard guard(m_lock);
+    for (std::size_t i = 0; i < m_count; ++i)
+        m_slots[(m_read + i) % m_slots.size()].clear();
+    m_read = 0;
+    m_count = 0;
+}
+
 bool SendQueue::empty() const
 {
     std::lock_guard guard(m_lock);

@@ -25,6 +25,8 @@ public:
     bool putBack(std::string_view packet);
     // Moves the oldest packet into `packet`; false when the queue is empty.
     bool take(std::string& packet);
+    // Drops every waiting packet (they were meant for a connection that is gone).
+    void clear();
 
     bool empty() const;
     std::size_t size() const;

@@ -17,6 +17,18 @@ namespace {
 
 constexpr std::size_t MaxPasswordLength = 255;
 
+// Whether a queued packet whose answer did not come is sent again. A login is not: its link is
+// either answering (and the answer is on its way) or dead, and a new link logs in afresh. A write
+// answered with something unreadable may have been carried out, and sent twice could be done
+// twice, so it is dropped; the table's pending state then shows that nothing came back.
+bool resendable(std::string_view packet, bool brokenAnswer)
+{
+    const auto view = validatePacket(packet, StartMarks::PacketOrCompressedKind);
+    if (!view || view->header.command == Cmd_Login)
+        return false;
+    return !(brokenAnswer && isWriteRequest(view->header.command));
+}
+
 // Blanks and control characters around the typed password do not count.
 std::string trimmed(std::string_view text)
 {
@@ -112,11 +124,20 @@ void cl::askToConnect()
 {
     m_connectSoon = true;
     m_autoConnect = true;
+    if (m_connected && !m_loggedIn)
+        m_reloginRequested = true;
+}
+
+void cl::cancelConnect()
+{
+    m_autoConnect = false;
+    m_keepReconnecting = false;
 }
 
 void cl::logout()
 {
     m_autoConnect = false;
+    m_keepReconnecting = false;
     m_logoutRequested = true;
 }
 
@@ -126,16 +147,23 @@ bool cl::watchdogTick()
         return false;
     if (m_profile.watchdogWaitsForIdleSession && (m_sending || m_receiving))
         return false;
-    int64_t last = m_lastValidMs;
-    if (m_profile.watchdogCountsSentPackets)
-        last = std::max<int64_t>(last, m_lastQueuedSentMs);
-    if (m_wiring.clock.monotonicMs() - last <= m_profile.watchdogIdleMs)
+    if (!watchdogExpired())
         return false;
     if (m_profile.watchdogCountsSentPackets)
         m_connected = false;
-    // The socket belongs to the session thread: it closes it at the start of its next step.
+    // The socket belongs to the session thread: it closes it at the start of its next step, or
+    // between two pieces of the frame it is reading.
     m_disconnectRequested = true;
     return true;
+}
+
+// Nothing has arrived for the watchdog time: no valid packet, and no piece of a long frame.
+bool cl::watchdogExpired() const
+{
+    int64_t last = std::max<int64_t>(m_lastValidMs, m_lastBytesMs);
+    if (m_profile.watchdogCountsSentPackets)
+        last = std::max<int64_t>(last, m_lastQueuedSentMs);
+    return m_wiring.clock.monotonicMs() - last > m_profile.watchdogIdleMs;
 }
 
 void cl::step()
@@ -159,8 +187,17 @@ bool cl::handleRequests()
         writeRawLogout();
         handled = true;
     }
+    if (m_reloginRequested.exchange(false)) {
+        if (m_connected && !m_loggedIn)
+            loseLink(LinkLoss::Relogin);
+        handled = true;
+    }
     if (m_disconnectRequested.exchange(false)) {
-        closeLink();
+        loseLink(LinkLoss::Silent); // the watchdog may have cleared `connected` already
+        handled = true;
+    }
+    if (!handled && m_connected && m_profile.watchdogInSession && watchdogExpired()) {
+        loseLink(LinkLoss::Silent);
         handled = true;
     }
     return handled;
@@ -189,21 +226,29 @@ void cl::stepConnected()
     if (!pollDue && !answerExpected && !sentQueued)
         return;
 
-    std::optional<std::string> received = receiveFrame();
+    FrameStatus status = FrameStatus::NoHeader;
+    std::optional<std::string> received = receiveFrame(status);
     std::optional<PacketView> view;
     if (received) {
         m_received = std::move(*received);
         view = validatePacket(m_received, m_profile.startMarks);
     }
     if (!view) {
-        // An answer with broken marks is no answer either: the request goes out again rather
-        // than being lost.
-        if (sentQueued && m_profile.requeueUnanswered)
+        if (pollDue && status == FrameStatus::NoHeader && m_profile.unansweredPollLosesLink && m_connected) {
+            loseLink(LinkLoss::Silent);
+            return;
+        }
+        // A request without an answer goes out again rather than being lost (see resendable).
+        const bool brokenAnswer = received.has_value() || status == FrameStatus::UnknownKind ||
+                                  status == FrameStatus::BadLength || status == FrameStatus::InflateError;
+        if (sentQueued && m_profile.requeueUnanswered && resendable(m_outgoing, brokenAnswer))
             m_queue.putBack(m_outgoing);
         return;
     }
 
     m_lastValidMs = m_wiring.clock.monotonicMs();
+    if (view->header.command == Cmd_LoginAccepted)
+        m_loggedIn = true;
     if (m_profile.validPacketResetsErrors)
         m_linkErrors = 0;
     runUi([this] { advanceActivity(); });
@@ -218,8 +263,14 @@ void cl::stepConnected()
 
 void cl::stepDisconnected()
 {
-    if (m_established.exchange(false))
+    // A link that had logged in is gone, whether the start-up was still loading or the session
+    // was established: the program starts over from the login dialog.
+    const bool wasEstablished = m_established.exchange(false);
+    if (m_loggedIn.exchange(false) || wasEstablished) {
+        if (m_profile.reconnectAfterLoss && m_autoConnect)
+            m_keepReconnecting = true;
         runUi([this] { m_wiring.host.sessionLost(); });
+    }
     if (!m_autoConnect)
         return;
     const int64_t now = m_wiring.clock.monotonicMs();
@@ -235,6 +286,7 @@ void cl::connectNow(int64_t now)
 {
     m_lastAttemptMs = now;
     m_lastValidMs = now;
+    m_lastBytesMs = now;
     m_connectFailed = false;
     if (m_transport)
         m_transport->disconnect();
@@ -256,6 +308,12 @@ void cl::connectNow(int64_t now)
     }
     m_connectFailed = !ok;
     if (ok) {
+        if (m_profile.freshQueuePerLink && m_hadLink)
+            m_queue.clear();
+        m_hadLink = true;
+        m_answerExpected = false;
+        m_loggedIn = false;
+        m_lastLoss = LinkLoss::None;
         m_connected = true;
         login();
         runUi([this] { advanceActivity(); });
@@ -264,7 +322,9 @@ void cl::connectNow(int64_t now)
     m_connected = false;
     if (m_profile.showNoServer) {
         runUi([this] {
-            if (m_wiring.host.showNoServer())
+            // After a loss the attempts go on by themselves; only an attempt the operator asked
+            // for from the dialog stops at the first failure.
+            if (m_wiring.host.showNoServer() && !m_keepReconnecting)
                 m_autoConnect = false;
         });
     }
@@ -299,7 +359,7 @@ bool cl::sendFrame(std::string_view packet)
         return true;
     ++m_linkErrors;
     if (m_profile.closeOnWriteError)
-        closeLink();
+        loseLink(LinkLoss::Closed);
     else
         checkLinkErrors();
     return false;
@@ -321,27 +381,33 @@ std::string cl::buildPoll()
     return buildPacket(Cmd_StatusPoll, buildStatusPollPayload(records), 0);
 }
 
-std::optional<std::string> cl::receiveFrame()
+std::optional<std::string> cl::receiveFrame(FrameStatus& status)
 {
+    status = FrameStatus::NoHeader;
     if (!m_transport || !m_connected)
         return std::nullopt;
     FrameReadOptions options;
     options.headerTimeoutMs = m_profile.frameTimeoutMs;
     options.pieceTimeoutMs = m_transport->readTimeoutMs();
     options.maxPieceTimeouts = m_profile.maxPieceTimeouts;
-    options.cancelled = [this] { return m_stop.load(); };
-    if (!m_established) {
-        options.progress = [this](int32_t maximum, int32_t position) {
+    // A stop, or the watchdog finding the link silent, ends a frame that trickles in.
+    options.cancelled = [this] {
+        return m_stop.load() || m_disconnectRequested.load() || (m_profile.watchdogInSession && watchdogExpired());
+    };
+    const bool splash = !m_established;
+    options.progress = [this, splash](int32_t maximum, int32_t position) {
+        m_lastBytesMs = m_wiring.clock.monotonicMs();
+        if (splash)
             runUi([&] { m_wiring.host.splashProgress(maximum, position); });
-        };
-    }
+    };
     m_receiving = true;
     FrameResult frame = readFrame(*m_transport, options);
     m_receiving = false;
+    status = frame.status;
     if (frame.status == FrameStatus::Closed) {
         if (m_profile.countReadErrors)
             ++m_linkErrors;
-        closeLink();
+        loseLink(m_stop || m_disconnectRequested || watchdogExpired() ? LinkLoss::Silent : LinkLoss::Closed);
         return std::nullopt;
     }
     if (frame.status != FrameStatus::Packet)
@@ -386,12 +452,11 @@ void cl::answerDisconnectRequest(const InnerHeader& request)
         m_sending = true;
         m_transport->write(raw); // a failed write changes nothing: the link is closed anyway
         m_sending = false;
-        closeLink();
+        loseLink(LinkLoss::DisconnectRequested);
     } else {
         // No answer: the client is dropped and the next attempt waits the full pause.
         m_linkErrors = 0;
-        m_lastAttemptMs = m_wiring.clock.monotonicMs();
-        closeLink();
+        loseLink(LinkLoss::DisconnectRequested);
         m_transport.reset();
     }
     runUi([this] { m_wiring.host.statusRepaint(); });
@@ -399,8 +464,9 @@ void cl::answerDisconnectRequest(const InnerHeader& request)
 
 void cl::kick()
 {
-    closeLink();
     m_autoConnect = false;
+    m_keepReconnecting = false;
+    loseLink(LinkLoss::Kicked);
     runUi([this] { m_wiring.host.statusRepaint(); });
 }
 
@@ -412,6 +478,15 @@ void cl::closeLink()
     m_connected = false;
     if (wasOpen)
         runUi([this] { advanceActivity(); });
+}
+
+// The link is closed for `reason`; the next attempt waits the whole reconnect pause from now, so
+// a server that sends its clients away does not see them all back in the same instant.
+void cl::loseLink(LinkLoss reason)
+{
+    m_lastLoss = reason;
+    m_lastAttemptMs = m_wiring.clock.monotonicMs();
+    closeLink();
 }
 
 void cl::checkLinkErrors()
@@ -432,7 +507,7 @@ void cl::writeRawLogout()
     m_sending = true;
     m_transport->write(raw);
     m_sending = false;
-    closeLink();
+    loseLink(LinkLoss::Logout);
 }
 
 void cl::runUi(const UiStep& step) { m_wiring.ui.run(step); }

@@ -10,6 +10,7 @@
 
 #include "link/clock.h"
 #include "link/dispatch.h"
+#include "link/frame.h"
 #include "link/send_queue.h"
 #include "link/session_host.h"
 #include "link/session_profile.h"
@@ -26,6 +27,17 @@
 #include <thread>
 
 namespace serverlink {
+
+// Why the last link went down.
+enum class LinkLoss : uint8_t {
+    None,
+    Closed,              // the server closed or reset the connection, or a write failed
+    Silent,              // no answer in time: an unanswered poll, or nothing received for the watchdog time
+    Kicked,              // Cmd_Kick: the program stays offline until the operator asks again
+    DisconnectRequested, // Cmd_DisconnectRequest: back after the reconnect pause
+    Relogin,             // the operator asked to log in again after a refusal
+    Logout,              // the program closes
+};
 
 // What a session is connected to on the program's side.
 struct SessionWiring
@@ -68,15 +80,17 @@ public:
     void requestAnswer() { m_answerExpected = true; }
     void setLastPollTime(int64_t monotonicMs) { m_lastPollMs = monotonicMs; }
     int64_t lastPollTime() const { return m_lastPollMs; }
+    // Login dialog OK: connect at once. On a link that is open but not logged in (the last login
+    // was refused) the link is closed first, so the new password goes out in a fresh login.
     void askToConnect();
-    void cancelConnect() { m_autoConnect = false; }
+    void cancelConnect();
     void setPollingEnabled(bool enabled) { m_pollingEnabled = enabled; }
     void setSessionEstablished(bool established) { m_established = established; }
     void setArchiveButtonsWaiting(bool waiting) { m_archiveButtonsWaiting = waiting; }
     // The main window closes: write a raw Cmd_Logout, close the connection, stop reconnecting.
     void logout();
     // The main window's watchdog timer: true when the link was found silent and is being closed
-    // (the window then repaints its status bar).
+    // (the window then repaints its status bar). A read in progress is cut short.
     bool watchdogTick();
 
     // State, read fresh each time.
@@ -85,6 +99,9 @@ public:
     bool connectFailed() const { return m_connectFailed; }
     bool pollingEnabled() const { return m_pollingEnabled; }
     bool sessionEstablished() const { return m_established; }
+    // Between Cmd_LoginAccepted and the loss of that link.
+    bool loggedIn() const { return m_loggedIn; }
+    LinkLoss lastLoss() const { return m_lastLoss; }
     bool sending() const { return m_sending; }
     bool receiving() const { return m_receiving; }
     int32_t linkErrors() const { return m_linkErrors; }
@@ -106,7 +123,9 @@ private:
     void login();
     bool sendFrame(std::string_view packet);
     std::string buildPoll();
-    std::optional<std::string> receiveFrame();
+    std::optional<std::string> receiveFrame(FrameStatus& status);
+    void loseLink(LinkLoss reason);
+    bool watchdogExpired() const;
     void dispatch(const ReceivedPacket& packet);
     void answerDisconnectRequest(const InnerHeader& request);
     void kick();
@@ -130,6 +149,7 @@ private:
     std::string m_outgoing;     // session thread: the queued packet being sent
     std::string m_received;     // session thread: the last packet read
     int64_t m_lastAttemptMs = 0; // session thread
+    bool m_hadLink = false;      // session thread: a connection stood before
     int m_activity = 0;          // UI thread (changed inside UI steps only)
 
     std::atomic<bool> m_stop{false};
@@ -139,6 +159,10 @@ private:
     std::atomic<bool> m_connectFailed{false};
     std::atomic<bool> m_pollingEnabled{false};
     std::atomic<bool> m_established{false};
+    std::atomic<bool> m_loggedIn{false};
+    std::atomic<bool> m_keepReconnecting{false};
+    std::atomic<bool> m_reloginRequested{false};
+    std::atomic<LinkLoss> m_lastLoss{LinkLoss::None};
     std::atomic<bool> m_answerExpected{false};
     std::atomic<bool> m_sending{false};
     std::atomic<bool> m_receiving{false};
@@ -149,6 +173,7 @@ private:
     std::atomic<int64_t> m_counter{0};
     std::atomic<int64_t> m_lastPollMs{0};
     std::atomic<int64_t> m_lastValidMs{0};
+    std::atomic<int64_t> m_lastBytesMs{0}; // the last piece of a frame body that arrived
     std::atomic<int64_t> m_lastQueuedSentMs{0};
 };
 

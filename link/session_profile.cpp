@@ -29,7 +29,11 @@ SessionProfile SessionProfile::alarmdesk(const ProgramVersion& version)
     p.createArchiveFolder = true;
     p.watchdogIdleMs = 10000;
     p.watchdogCountsSentPackets = false;
-    p.watchdogWaitsForIdleSession = true;
+    p.watchdogWaitsForIdleSession = false;
+    p.watchdogInSession = true;
+    p.unansweredPollLosesLink = true;
+    p.reconnectAfterLoss = true;
+    p.freshQueuePerLink = true;
     p.activityMin = 1;
     p.dispatchOrder = {Cmd_WriteAck,    Cmd_Operators,    Cmd_RecordPut,     Cmd_TableComplete,
                        Cmd_TableImages, Cmd_TextTable,    Cmd_DirectoryFile, Cmd_LoginAccepted,

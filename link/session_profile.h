@@ -58,6 +58,18 @@ struct SessionProfile
     int watchdogIdleMs = 10000;
     bool watchdogCountsSentPackets = false; // a packet sent from the queue also counts as activity
     bool watchdogWaitsForIdleSession = true; // no closing while a frame is being sent or read
+    // The session thread itself watches the link: nothing received for watchdogIdleMs, whatever
+    // the session is doing (loading, waiting for an answer), counts as a lost link.
+    bool watchdogInSession = false;
+    // A status poll whose answer has not begun within the frame time-out counts as a lost link:
+    // the server is silent, and what the windows show would go stale behind a green indicator.
+    bool unansweredPollLosesLink = false;
+    // After a link that had logged in is lost, attempts go on every reconnectPauseMs even while
+    // the login dialog shows, until the operator cancels or the server kicks the client.
+    bool reconnectAfterLoss = false;
+    // Every new connection starts with an empty send queue: what waited was meant for the
+    // connection that is gone (its login, the requests of a start-up that starts over).
+    bool freshQueuePerLink = false;
 
     int activityMin = 1; // the link-activity counter runs activityMin..16, then back
     int activityMax = 16;

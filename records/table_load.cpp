@@ -2,6 +2,13 @@
 
 namespace records {
 
+bool plausibleTableHead(const TableColumnsHead& head, std::size_t remaining)
+{
+    return head.recordCount >= 0 && head.columnCount >= 0 && uint64_t(head.recordCount) <= remaining &&
+           uint64_t(head.columnCount) * TableDescriptorSize <= remaining &&
+           (head.recordCount == 0 || head.columnCount > 0);
+}
+
 std::optional<TableColumnsHead> readTableColumnsHead(ByteReader& in)
 {
     TableColumnsHead head;
@@ -10,11 +17,7 @@ std::optional<TableColumnsHead> readTableColumnsHead(ByteReader& in)
     head.columnCount = in.i32();
     if (!in.ok())
         return std::nullopt;
-    const bool plausible = head.recordCount >= 0 && head.columnCount >= 0 &&
-                           uint64_t(head.recordCount) <= in.remaining() &&
-                           uint64_t(head.columnCount) * TableDescriptorSize <= in.remaining() &&
-                           (head.recordCount == 0 || head.columnCount > 0);
-    if (!plausible) {
+    if (!plausibleTableHead(head, in.remaining())) {
         in.fail();
         return std::nullopt;
     }

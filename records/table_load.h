@@ -23,6 +23,10 @@ struct TableColumnsHead
     int32_t columnCount = 0;
 };
 
+// Whether `remaining` bytes after a head can hold what it announces: every record needs at least
+// one byte and every column its descriptor. Checked before anything is sized by the counts.
+bool plausibleTableHead(const TableColumnsHead& head, std::size_t remaining);
+
 // Reads the head; nullopt (and the reader failed) when it is short or implausible.
 std::optional<TableColumnsHead> readTableColumnsHead(ByteReader& in);
 

@@ -180,7 +180,7 @@ private:
     bool filterPasses(int record) const;
     void sortView(const FieldGFB& sortField);
     void followCurrentRecord(int previousRecord);
-    bool growForImage(std::size_t index, std::size_t total, std::size_t imageLength);
+    bool growForImage(std::size_t index, std::size_t imageLength);
     std::string nameSlot() const;
     void clearPendingMarks();
 

@@ -53,31 +53,27 @@ bool TGFBaseC::LoadColumn(FieldGFB& field, ByteReader& in)
     return complete;
 }
 
-// Whether an image may set the record count to `total`, growing the columns that are too short
-// to hold its record to `total` elements. The rule: the new storage this costs (the elements of
-// every column that grows plus a view entry per added record) may not exceed 16 bytes per byte
-// of the image. An image that carries a complete record can therefore always add it (and a burst
-// of records the server appended meanwhile), while a few hostile bytes cannot make the table
-// allocate for millions of records.
-bool TGFBaseC::growForImage(std::size_t index, std::size_t total, std::size_t imageLength)
+// Whether an image may hold its record at `index`, growing the columns that are too short to
+// index + 1 elements. Only the image's own record is paid for, not the total it announces: when
+// the server appended many records at once, their images arrive one by one and each adds its
+// own. The rule: the new storage this costs (the elements of every column that grows plus a view
+// entry per added record) may not exceed 16 bytes per byte of the image, so an image always adds
+// the record it carries while a few hostile bytes cannot make the table allocate for millions.
+bool TGFBaseC::growForImage(std::size_t index, std::size_t imageLength)
 {
-    bool shortColumn = false;
-    for (const auto& field : m_fields)
-        shortColumn = shortColumn || field->m_values.count() < index + 1;
+    const std::size_t needed = index + 1;
     uint64_t cost = 0;
-    if (total > static_cast<std::size_t>(m_totalCount))
-        cost += (total - static_cast<std::size_t>(m_totalCount)) * ViewEntryBytes;
-    if (shortColumn) {
-        for (const auto& field : m_fields) {
-            if (field->m_values.count() < total)
-                cost += uint64_t(total - field->m_values.count()) * field->m_values.stride();
-        }
+    if (needed > static_cast<std::size_t>(m_totalCount))
+        cost += uint64_t(needed - static_cast<std::size_t>(m_totalCount)) * ViewEntryBytes;
+    for (const auto& field : m_fields) {
+        if (field->m_values.count() < needed)
+            cost += uint64_t(needed - field->m_values.count()) * field->m_values.stride();
     }
     if (cost > ImageGrowthFactor * imageLength)
         return false;
-    if (shortColumn) {
-        for (auto& field : m_fields)
-            field->growTo(total);
+    for (auto& field : m_fields) {
+        if (field->m_values.count() < needed)
+            field->growTo(needed);
     }
     return true;
 }
@@ -86,7 +82,8 @@ bool TGFBaseC::growForImage(std::size_t index, std::size_t total, std::size_t im
 // end. An unknown name is skipped by its 16 bytes alone (its value is read as the next name, as
 // the server's format leaves no other way). The image stops at the first value that does not fit
 // and keeps what it stored; it is refused before any change when its index lies outside its own
-// count or its count is not plausible (growForImage).
+// count or the storage for its index is not plausible (growForImage). The record count follows
+// a smaller announced total at once, a larger one as far as the images' records reach.
 bool TGFBaseC::ApplyRecordImage(int index, std::string_view bytes)
 {
     ByteReader in(bytes);
@@ -95,9 +92,9 @@ bool TGFBaseC::ApplyRecordImage(int index, std::string_view bytes)
     const int32_t total = in.i32();
     if (!in.ok() || index < 0 || total <= index)
         return false;
-    if (!growForImage(static_cast<std::size_t>(index), static_cast<std::size_t>(total), bytes.size()))
+    if (!growForImage(static_cast<std::size_t>(index), bytes.size()))
         return false;
-    m_totalCount = total;
+    m_totalCount = total <= m_totalCount ? total : std::max(m_totalCount, index + 1);
 
     std::size_t poolGrowthBudget = bytes.size();
     bool complete = true;

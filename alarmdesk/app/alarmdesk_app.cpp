@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace alarmdesk::app {
 
@@ -24,6 +25,18 @@ constexpr int StartupTickMs = 10;
 constexpr int DisplayTickMs = 10;
 constexpr int SecondTickMs = 1000;
 constexpr int64_t PollDueAtOnceMs = 100000; // the last poll "100 seconds ago"
+
+// What the journal says of a lost link.
+std::string_view lossReason(serverlink::LinkLoss loss)
+{
+    switch (loss) {
+    case serverlink::LinkLoss::Silent: return "the server stopped answering";
+    case serverlink::LinkLoss::Closed: return "the connection was closed";
+    case serverlink::LinkLoss::Kicked: return "the server sent this workstation away";
+    case serverlink::LinkLoss::DisconnectRequested: return "the server asked its clients to reconnect later";
+    default: return {};
+    }
+}
 
 serverlink::ProgramVersion programVersion()
 {
@@ -50,9 +63,12 @@ AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
     const std::filesystem::path& programFolder = options.programFolder;
     QApplication::setApplicationName(QStringLiteral("АРМ ZUV - КПО Нарвин 8.0"));
     m_uiSteps = std::make_unique<QtUiStepRunner>(this);
-    m_workstation = std::make_unique<Workstation>(
-        static_cast<SessionPort&>(*this), static_cast<WorkstationView&>(*this),
-        [this] { return m_clock.localDateTime(); }, programFolder);
+    Workstation::Clock workstationTime = options.workstationTime;
+    if (!workstationTime)
+        workstationTime = [this] { return m_clock.localDateTime(); };
+    m_workstation = std::make_unique<Workstation>(static_cast<SessionPort&>(*this),
+                                                  static_cast<WorkstationView&>(*this), std::move(workstationTime),
+                                                  programFolder);
     createAlarms(options);
 
     serverlink::SessionWiring wiring{m_clock, *m_uiSteps, static_cast<serverlink::SessionHost&>(*this),
@@ -227,6 +243,8 @@ void AlarmdeskApp::splashProgress(int32_t maximum, int32_t position)
     m_splash->setProgress(maximum, position);
 }
 
+// The link of a logged-in session is gone, during the start-up or after it: back to the login
+// dialog, which shows why; the session reconnects by itself unless the server sent us away.
 void AlarmdeskApp::sessionLost()
 {
     m_displayTimer.stop();
@@ -234,12 +252,15 @@ void AlarmdeskApp::sessionLost()
     m_startupTimer.stop();
     m_main->hide(); // closed because of the link: no access code is asked
     m_splash->hide();
-    m_journal->linkLost();
+    const serverlink::LinkLoss loss = m_session->lastLoss();
+    m_journal->linkLost(lossReason(loss));
     m_linkWasLost = true;
     m_workstation->sessionLost();
     m_main->setEventTablesPresent(false);
     m_main->showObjectList();
-    m_login->setStatusText(QString());
+    m_login->setStatusText(loss == serverlink::LinkLoss::Kicked ? QStringLiteral("Отключено сервером")
+                                                                : QStringLiteral("Связь с сервером отсутствует"));
+    m_login->setOkEnabled(true);
     m_login->show();
 }
 
@@ -350,8 +371,18 @@ void AlarmdeskApp::startupComplete()
 void AlarmdeskApp::stopProgram(const std::string& message)
 {
     m_startupTimer.stop();
-    QMessageBox::critical(nullptr, QApplication::applicationName(), ui::toQt(message));
-    quit();
+    m_session->cancelConnect();
+    // This runs inside a handler's UI step while the session thread waits for it: the message
+    // and the stop come after the step, or quit() would wait for a thread that waits for us.
+    const QString text = ui::toQt(message);
+    QTimer::singleShot(0, this, [this, text] {
+        auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok,
+                                    m_login.get());
+        box->setObjectName("StopMessage");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this, &AlarmdeskApp::quit);
+        box->open();
+    });
 }
 
 void AlarmdeskApp::onStartupTimer()

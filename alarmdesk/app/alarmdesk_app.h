@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace alarmdesk::ui {
@@ -32,6 +33,9 @@ struct AlarmdeskOptions
     SoundPlayer* soundPlayer = nullptr;      // null: the platform's sound output
     std::filesystem::path tempRoot;          // empty: the system's temporary-files folder
     bool journalToStandardError = true;
+    // The local date-time of the workstation logic (start-up retries, server clock offset); empty:
+    // the system clock. Tests move it on to reach the start-up's last try at once.
+    std::function<double()> workstationTime;
 };
 
 class AlarmdeskApp final : public QObject,

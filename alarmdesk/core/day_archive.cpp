@@ -99,18 +99,17 @@ std::optional<ChunkOutcome> DayArchive::applyChunk(std::string_view data)
 
     out.forOpenDay = true;
     std::size_t at = ChunkHeadSize;
+    std::array<SentBytes, PartCount> sent{};
     for (int p = 0; p < PartCount; ++p) {
         const PartSpan span = head->spans[p];
         std::string_view bytes;
         if (span.length > 0) {
             bytes = data.substr(at, static_cast<std::size_t>(span.length));
             at += bytes.size();
+            sent[p] = {static_cast<std::size_t>(span.offset), bytes};
         }
         applyPart(static_cast<ArchivePart>(p), span.offset, span.length, bytes, out);
     }
-    std::array<bool, PartCount> sent{};
-    for (int p = 0; p < PartCount; ++p)
-        sent[p] = head->spans[p].length > 0;
     writeFiles(sent);
     if (head->spans[Part_Index].length == IndexUnchanged)
         out.rebuildIfRows = true;
@@ -150,15 +149,21 @@ void DayArchive::applyPart(ArchivePart p, int32_t offset, int32_t length, std::s
         out.rebuildEventList = true;
 }
 
-void DayArchive::writeFiles(const std::array<bool, PartCount>& sent)
+void DayArchive::writeFiles(const std::array<SentBytes, PartCount>& sent)
 {
     // Pool, then records, then index, each flushed before the next, and nothing after a part that
     // failed: an index entry in a file never points at a record or text missing from its file.
     for (int p = 0; p < PartCount; ++p) {
         const std::size_t received = m_received[p].prefix();
-        if (!sent[p] && m_onDisk[p] >= received)
+        const bool chunkHasBytes = !sent[p].bytes.empty();
+        if (!chunkHasBytes && m_onDisk[p] >= received)
             continue;
         const auto part = static_cast<ArchivePart>(p);
+        // Bytes sent again inside what the file holds replace the old ones there. They come from
+        // the chunk, not from memory, where entries carry marks of our own.
+        if (chunkHasBytes && !m_fileStale[p] && sent[p].offset < m_onDisk[p] &&
+            !m_files.overwrite(m_dayName, part, sent[p].offset, sent[p].bytes))
+            return;
         const std::string_view prefix = std::string_view(m_parts[p]).substr(0, received);
         if (m_fileStale[p] && received == 0)
             continue; // nothing of the server's yet: the old file stays as it is

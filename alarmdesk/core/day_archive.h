@@ -66,7 +66,13 @@ public:
 private:
     void publishRequest();
     void applyPart(ArchivePart p, int32_t offset, int32_t length, std::string_view bytes, ChunkOutcome& out);
-    void writeFiles(const std::array<bool, PartCount>& sent);
+    // What one chunk carried for a part: its offset and the server's bytes.
+    struct SentBytes
+    {
+        std::size_t offset = 0;
+        std::string_view bytes;
+    };
+    void writeFiles(const std::array<SentBytes, PartCount>& sent);
 
     DayFiles m_files;
     double m_day = 0;

@@ -109,6 +109,19 @@ std::optional<std::size_t> DayFiles::extend(std::string_view dayName, ArchivePar
     return received.size();
 }
 
+bool DayFiles::overwrite(std::string_view dayName, ArchivePart part, std::size_t offset, std::string_view bytes) const
+{
+    const FileDescriptor fd(::open(pathOf(dayName, part).c_str(), O_WRONLY | O_CLOEXEC));
+    struct stat info{};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (offset >= size)
+        return true;
+    bytes = bytes.substr(0, std::min(bytes.size(), size - offset));
+    return writeAll(fd.get(), bytes, static_cast<off_t>(offset)) && ::fsync(fd.get()) == 0;
+}
+
 std::optional<std::size_t> DayFiles::replace(std::string_view dayName, ArchivePart part,
                                              std::string_view received) const
 {

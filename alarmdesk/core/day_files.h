@@ -2,10 +2,10 @@
 // Where the day archive lives on disk and how its files are read and grown.
 //
 // The folder is <tmp>/temp/<host>-<port>/; a day's files are its day name with ".fm8" (text pool),
-// ".fp8" (record part) and ".fz8" (index). Files only ever grow at their end, each write is
-// flushed to disk before the next part is touched, and bytes already in a file are never written
-// again: whenever the program dies, each file is a prefix of the server's part, and the sizes the
-// next start reports make the server send exactly the rest.
+// ".fp8" (record part) and ".fz8" (index). Files grow at their end, each write is flushed to disk
+// before the next part is touched, and bytes the server sends again inside a file are written at
+// their place: whenever the program dies, each file holds only the server's bytes, without gaps,
+// and the sizes the next start reports make the server send exactly the rest.
 
 #include "archive_format.h"
 
@@ -46,6 +46,11 @@ public:
     // disk. A file already as long or longer is left as it is. Returns the file's size afterwards;
     // nullopt when it could not be opened, written or flushed (it is then still a prefix).
     std::optional<std::size_t> extend(std::string_view dayName, ArchivePart part, std::string_view received) const;
+
+    // Writes bytes the server sent again at `offset`, inside what the file already holds (bytes
+    // beyond its end are left to extend(), so no gap can appear) and flushes them. False when the
+    // file could not be opened, written or flushed.
+    bool overwrite(std::string_view dayName, ArchivePart part, std::size_t offset, std::string_view bytes) const;
 
     // Replaces the whole file by `received`: written beside it, flushed, then renamed over it, so
     // the file is at every moment either its old bytes or exactly `received`. Used once the server

@@ -260,7 +260,8 @@ bool Workstation::onTableImage(std::string_view body)
     const int32_t kind = reader.i32();
     reader.i32();
     const bool lastPiece = reader.u8() != 0;
-    if (!reader.ok() || head.recordCount < 0 || head.columnCount < 0)
+    // The counts size the table: they are believed only as far as the bytes present can hold.
+    if (!reader.ok() || !records::plausibleTableHead(head, reader.remaining()))
         return false;
     records::TGFBaseC* t = table(head.name);
     if (!t)

@@ -27,17 +27,21 @@ int MesObjects::count() const
 
 int MesObjects::recordOf(int row) const
 {
+    if (!m_table || row < 0 || static_cast<std::size_t>(row) >= m_table->View().size())
+        return NoRecord;
     return m_table->View()[static_cast<std::size_t>(row)];
 }
 
 std::string_view MesObjects::text(const records::FieldGFB* field, int row) const
 {
-    return field ? field->TextViewAt(recordOf(row)) : std::string_view();
+    const int record = recordOf(row);
+    return field && record != NoRecord ? field->TextViewAt(record) : std::string_view();
 }
 
 int64_t MesObjects::integer(const records::FieldGFB* field, int row) const
 {
-    return field ? field->IntegerAt(recordOf(row)) : 0;
+    const int record = recordOf(row);
+    return field && record != NoRecord ? field->IntegerAt(record) : 0;
 }
 
 int32_t MesObjects::status(int row) const { return static_cast<int32_t>(integer(m_status, row)); }

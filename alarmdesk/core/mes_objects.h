@@ -2,6 +2,10 @@
 // The monitored objects of server table "mes" seen through ObjectSource: row i is the i-th
 // record of the table's view (deleted records are not in it). The field positions are looked up
 // by name whenever a column update for "mes" arrives.
+//
+// The view changes as soon as a handler applies a deletion or a table image, while the object
+// list's rows are rebuilt on the next display tick: in between, a row beyond the view reads as
+// an empty object instead of past the end of the view.
 
 #include "object_source.h"
 
@@ -29,8 +33,9 @@ public:
     bool hasFireUnits() const override { return m_mesto[0] != nullptr; }
     int64_t objectNumber(int row) const override;
 
-    // The storage record of a row (for edits and lookups).
+    // The storage record of a row (for edits and lookups); NoRecord outside the view.
     int recordOf(int row) const;
+    static constexpr int NoRecord = -1;
 
 private:
     std::string_view text(const records::FieldGFB* field, int row) const;

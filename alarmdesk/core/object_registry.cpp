@@ -8,7 +8,23 @@ void ObjectRegistry::rebuild(const ObjectSource& objects)
     m_settings.treeKind = m_tree.selectedKind();
     m_settings.treeEnterprise = m_tree.selectedEnterprise();
     m_list.rebuild(objects, m_enterprises, m_fireUnits, m_settings);
-    selectRow(m_currentRow, objects);
+    followSelection(objects);
+}
+
+void ObjectRegistry::followSelection(const ObjectSource& objects)
+{
+    if (m_selectedObject == NoSelection) {
+        selectRow(m_currentRow, objects); // the first row until the operator chooses
+        return;
+    }
+    const std::vector<int>& rows = m_list.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (objects.objectNumber(rows[i]) == m_selectedObject) {
+            selectRow(static_cast<int>(i), objects);
+            return;
+        }
+    }
+    selectRow(-1, objects); // the object left the list: so does the selection
 }
 
 void ObjectRegistry::applyProfile(int workplaceLevel, const ObjectSource& objects)
@@ -53,14 +69,16 @@ void ObjectRegistry::selectTreeNode(int node, const ObjectSource& objects)
 
 void ObjectRegistry::selectRow(int listRow, const ObjectSource& objects)
 {
-    m_currentRow = listRow;
-    if (m_list.rowCount() == 0 || listRow < 0 || listRow >= m_list.rowCount()) {
+    if (listRow < 0 || listRow >= m_list.rowCount()) {
+        // An empty list keeps the first row current for when rows arrive; anything else out of
+        // range means no selection at all.
+        if (!(listRow == 0 && m_selectedObject == NoSelection))
+            m_currentRow = -1;
         m_selectedObject = NoSelection;
         m_confirmEnabled = false;
-        if (m_list.rowCount() > 0 && listRow >= m_list.rowCount())
-            selectRow(m_list.rowCount() - 1, objects); // the list got shorter: keep a row selected
         return;
     }
+    m_currentRow = listRow;
     const int row = m_list.rows()[static_cast<std::size_t>(listRow)];
     m_selectedObject = objects.objectNumber(row);
     m_confirmEnabled = objects.status(row) == Status_Fire;

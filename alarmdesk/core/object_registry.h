@@ -50,7 +50,9 @@ public:
     int workplaceLevel() const { return m_workplaceLevel; }
     int32_t ownFireUnit() const { return m_settings.ownFireUnit; }
 
-    // Rebuilds rows, counters and captions, then selects the current row again.
+    // Rebuilds rows, counters and captions. The selection follows the selected object to its new
+    // row, and is dropped when the object is no longer listed; an operator's action always names
+    // the object that is shown selected, never whatever moved into its old row.
     void rebuild(const ObjectSource& objects);
 
     // A new operator profile: caption, toolbars, tree (its first node selected), then a rebuild.
@@ -62,8 +64,11 @@ public:
     void selectTreeNode(int node, const ObjectSource& objects);
     void setAgencies(std::vector<stru_oa> agencies) { m_agencies = std::move(agencies); }
 
-    // Select row: the selected object number and whether the confirmation button is enabled.
+    // Select row: the selected object number and whether the confirmation button is enabled. A
+    // row outside the list selects nothing.
     void selectRow(int listRow, const ObjectSource& objects);
+    // The list row of the selected object; -1 when nothing is selected. Before the operator has
+    // chosen anything the first row is current, as in any grid.
     int currentRow() const { return m_currentRow; }
     int64_t selectedObject() const { return m_selectedObject; }
     bool hasSelection() const { return m_selectedObject != NoSelection; }
@@ -73,6 +78,7 @@ public:
 
 private:
     void updatePanelLook();
+    void followSelection(const ObjectSource& objects);
 
     EnterpriseList m_enterprises;
     Geography m_geography;

@@ -53,7 +53,10 @@ void OperatorJournal::loginRefused(std::string_view reason)
     write("login refused: " + records::cp1251::toUtf8(reason));
 }
 
-void OperatorJournal::linkLost() { write("link lost"); }
+void OperatorJournal::linkLost(std::string_view reason)
+{
+    write(reason.empty() ? std::string("link lost") : "link lost: " + std::string(reason));
+}
 void OperatorJournal::linkRestored() { write("link restored"); }
 void OperatorJournal::startupComplete() { write("start-up complete"); }
 

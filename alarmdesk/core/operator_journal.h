@@ -24,7 +24,7 @@ public:
 
     void loginAccepted(int operatorLevel);
     void loginRefused(std::string_view reason); // reason in Windows-1251
-    void linkLost();
+    void linkLost(std::string_view reason = {}); // reason in plain ASCII words
     void linkRestored();
     void startupComplete();
     void soundPlayed(const std::filesystem::path& file);

@@ -2,6 +2,7 @@
 
 #include "object_list_model.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace alarmdesk::ui {
@@ -94,6 +95,19 @@ void ColouredHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
     painter->drawText(rect.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
     painter->restore();
+}
+
+void ColouredHeaderView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        QHeaderView::mousePressEvent(event);
+        return;
+    }
+    // QHeaderView reacts to the left button only.
+    const int section = logicalIndexAt(event->position().toPoint());
+    if (section >= 0)
+        emit sectionPressed(section);
+    event->accept();
 }
 
 } // namespace alarmdesk::ui

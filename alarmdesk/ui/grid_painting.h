@@ -27,7 +27,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// Paints the model's BackgroundRole of each section (styles ignore it otherwise).
+// Paints the model's BackgroundRole of each section (styles ignore it otherwise). A press of any
+// mouse button over a section reports sectionPressed, not only the left one.
 class ColouredHeaderView : public QHeaderView
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* event) override;
 };
 
 } // namespace alarmdesk::ui

@@ -380,7 +380,7 @@ void MainWindow::selectListRow(int row)
     m_registry.selectRow(row, *m_objects);
     selectCurrentRow();
     m_objectView->scrollTo(m_objectModel->index(row, 0));
-    emit selectionChanged();
+    announceSelection();
 }
 
 void MainWindow::setObjectSource(const ObjectSource* objects)
@@ -404,25 +404,40 @@ void MainWindow::rebuildObjectList()
 
 void MainWindow::showObjectList()
 {
-    const int current = m_registry.currentRow();
-    m_objectModel->reset();
+    {
+        // The reset moves the view's current row; the registry, which followed the selected
+        // object through the rebuild, says where it is now.
+        QSignalBlocker block(m_objectView->selectionModel());
+        m_objectModel->reset();
+    }
     styleAlarmButton(m_allButton, m_registry.list().allButton());
     styleAlarmButton(m_warningButton, m_registry.list().warningButton());
     styleAlarmButton(m_fireButton, m_registry.list().fireButton());
-    if (m_objects)
-        m_registry.selectRow(current, *m_objects);
     selectCurrentRow();
+    announceSelection();
 }
 
 void MainWindow::selectCurrentRow()
 {
     const int row = m_registry.currentRow();
-    if (row >= 0 && row < m_objectModel->rowCount()) {
-        QSignalBlocker block(m_objectView->selectionModel());
+    QSignalBlocker block(m_objectView->selectionModel());
+    if (row >= 0 && row < m_objectModel->rowCount())
         m_objectView->selectionModel()->setCurrentIndex(m_objectModel->index(row, 0),
                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
+    else
+        m_objectView->selectionModel()->clear();
     m_confirmButton->setEnabled(m_registry.confirmEnabled());
+}
+
+// Tells the program when another object (or none) is selected, whether the operator chose it or
+// a rebuild dropped it, so the "На объекте" event list always shows the selected object.
+void MainWindow::announceSelection()
+{
+    const int64_t selected = m_registry.selectedObject();
+    if (selected == m_announcedSelection)
+        return;
+    m_announcedSelection = selected;
+    emit selectionChanged();
 }
 
 void MainWindow::onRowSelected(int row)
@@ -431,7 +446,7 @@ void MainWindow::onRowSelected(int row)
         return;
     m_registry.selectRow(row, *m_objects);
     m_confirmButton->setEnabled(m_registry.confirmEnabled());
-    emit selectionChanged();
+    announceSelection();
 }
 
 void MainWindow::applyLook()

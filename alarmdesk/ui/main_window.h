@@ -99,11 +99,13 @@ private:
     void createShortcuts();
     void placeClock();
     void selectCurrentRow();
+    void announceSelection();
     void onRowSelected(int row);
 
     ObjectRegistry& m_registry;
     const TextTable& m_texts;
     const ObjectSource* m_objects = nullptr;
+    int64_t m_announcedSelection = ObjectRegistry::NoSelection;
 
     QWidget* m_pager = nullptr;
     QLabel* m_pagerCaption = nullptr;

@@ -175,6 +175,28 @@ TEST(ArchiveChunk, AfterAnEmptiedDayDifferentBytesFromTheServerReplaceTheOldFile
         EXPECT_EQ(reopened.part(static_cast<ArchivePart>(p)), fresh.part(p)) << "part " << p;
 }
 
+TEST(ArchiveChunk, BytesRewrittenInsideAPartReachTheFilesAndTheNextStart)
+{
+    // The server rewrites records it already sent (a record changed in place), and sends them
+    // again at their offsets together with a new tail.
+    Fixture f;
+    const DayParts day = buildDay(2012, 3, 5, someEvents(8));
+    ASSERT_TRUE(f.archive.applyChunk(chunkOfWhole(Name, day)));
+    DayParts changed = buildDay(2012, 3, 5, someEvents(10));
+    const std::size_t from = RecordSize * 2, to = RecordSize * 4;
+    for (std::size_t i = from; i < to; ++i)
+        changed.records[i] = static_cast<char>(changed.records[i] ^ 0x5A);
+    ASSERT_TRUE(f.archive.applyChunk(chunkOfRange(Name, changed, {day.pool.size(), from, day.index.size()},
+                                                  {changed.pool.size(), changed.records.size(), changed.index.size()})));
+    EXPECT_EQ(f.archive.part(Part_Records), changed.records);
+    EXPECT_EQ(f.file(Part_Records), changed.records) << "memory and disk agree";
+
+    DayArchive reopened(f.archive.files().folder());
+    reopened.open(f.archive.day());
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(reopened.part(static_cast<ArchivePart>(p)), changed.part(p)) << "part " << p;
+}
+
 TEST(ArchiveChunk, ChunkOfAnotherDayIsSkippedWithItsData)
 {
     Fixture f;

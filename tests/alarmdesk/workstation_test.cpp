@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -352,4 +353,57 @@ TEST(Workstation, WriteAckBringsThePollCloserAndLostSessionDropsEverything)
     EXPECT_TRUE(f.ws.tables().empty());
     EXPECT_TRUE(f.ws.plan().empty());
     EXPECT_FALSE(f.ws.startup().tableListArrived());
+}
+
+TEST(Workstation, ATableImageIsBelievedOnlyAsFarAsItsBytesReach)
+{
+    Fixture f;
+    f.tableList("mes\r\n");
+    f.receive(Cmd_TableColumns, mesColumns({{1, 1, "Школа", 0}, {2, 3, "Склад", 0}}));
+    ASSERT_EQ(f.ws.tables()[0]->Count(), 2);
+    // 26 bytes announcing twenty million records, then one announcing the largest count.
+    for (int32_t announced : {20000000, INT32_MAX}) {
+        std::string image = name9("mes");
+        records::ByteWriter out(image);
+        out.i32(announced);
+        out.i32(0); // columns
+        out.i32(0); // kind
+        out.i32(0);
+        out.u8(1); // last piece
+        ASSERT_EQ(image.size(), 26u);
+        f.receive(Cmd_TableImage, image);
+        EXPECT_EQ(f.ws.tables()[0]->Count(), 2) << announced;
+        EXPECT_EQ(f.ws.tables()[0]->TotalCount(), 2) << announced;
+    }
+}
+
+TEST(Workstation, ListRowsNeverReadPastTheViewBeforeTheNextDisplayTick)
+{
+    Fixture f;
+    f.tableList("mes\r\n");
+    f.receive(Cmd_TableColumns, mesColumns({{1, 3, "Школа", 0}, {2, 3, "Склад", 0}, {3, 3, "Музей", 0}}));
+    f.ws.displayTick();
+    const ObjectList& list = f.ws.registry().list();
+    ASSERT_EQ(list.rowCount(), 3);
+
+    // Two objects are deleted; the list keeps its three rows until the display timer's next tick,
+    // and the window may paint them in between.
+    std::string bundle(1, '\x02');
+    for (int32_t key : {1, 3}) {
+        std::string deleted = name9("mes");
+        records::ByteWriter(deleted).i32(key);
+        bundle += embedded(Cmd_RecordDeleted, deleted);
+    }
+    f.receive(Cmd_Updates, bundle);
+    ASSERT_EQ(f.ws.objects().count(), 1);
+    std::vector<std::string> names;
+    for (int row = 0; row < list.rowCount(); ++row)
+        names.push_back(toUtf8(list.cellText(f.ws.objects(), f.ws.registry().enterprises(), f.ws.registry().fireUnits(),
+                                             row, ObjectList::Col_Name)));
+    // Rows that now point beyond the one-record view read as empty objects.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"", "", "Склад"}));
+
+    f.ws.displayTick();
+    EXPECT_EQ(list.rowCount(), 1);
 }

@@ -154,6 +154,11 @@ struct LiveRig
             if (pollAfterLogin)
                 session.setPollingEnabled(true);
         });
+        // A refused login ends the attempts, as in the programs.
+        session.setHandler(serverlink::Cmd_UserNotFound, [this](const serverlink::ReceivedPacket&) {
+            ++refusals;
+            session.cancelConnect();
+        });
         session.setHandler(serverlink::Cmd_TableColumns, [this](const serverlink::ReceivedPacket& p) {
             std::lock_guard guard(lock);
             answers.insert(std::string(p.payload));
@@ -180,6 +185,7 @@ struct LiveRig
     SafeHost host;
     std::atomic<int> transportsMade{0};
     std::atomic<int> logins{0};
+    std::atomic<int> refusals{0};
     std::atomic<bool> pollAfterLogin{false};
     std::mutex lock;
     std::set<std::string> answers;

@@ -19,6 +19,15 @@ using linktest::waitUntil;
 const ProgramVersion Version{8, 0, 1, 1};
 SessionProfile fastDesk() { return fastProfile(SessionProfile::alarmdesk(Version)); }
 SessionProfile fastUsers() { return fastProfile(SessionProfile::users(Version)); }
+// The link's own promise: a request whose answer was lost goes out again, on the next connection
+// too. (The workstation itself starts every connection with an empty queue, since its start-up
+// begins again after a lost link.)
+SessionProfile fastDeskKeepingItsQueue()
+{
+    SessionProfile p = fastDesk();
+    p.freshQueuePerLink = false;
+    return p;
+}
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -115,7 +124,7 @@ TEST(SessionLive, ResetInTheMiddleOfAFrameBodyReconnectsAndResends)
         }
         return standardReply(request);
     });
-    LiveRig rig(fastDesk(), server.port());
+    LiveRig rig(fastDeskKeepingItsQueue(), server.port());
     rig.host.loginDialogVisible = false;
     rig.session.askToConnect();
     ASSERT_TRUE(waitUntil([&] { return rig.logins == 1; }));
@@ -232,7 +241,7 @@ TEST(SessionLive, SoakOfInjectedFaultsLosesNoQueuedPacket)
         }
         return reply;
     });
-    SessionProfile profile = fastDesk();
+    SessionProfile profile = fastDeskKeepingItsQueue();
     profile.reconnectPauseMs = 10;
     profile.frameTimeoutMs = 100;
     LiveRig rig(profile, server.port());

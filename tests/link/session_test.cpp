@@ -278,6 +278,7 @@ TEST(SessionPoll, WorkstationPollsWithTheArchiveRecordEverySecondOfIdleQueue)
     EXPECT_TRUE(rig.network.writes.empty()) << "no poll before polling is enabled";
 
     rig.session.setPollingEnabled(true);
+    rig.network.answer(buildPacket(Cmd_StatusPoll, std::string(8, '\0'), 0));
     rig.session.step(); // empty archive day: empty payload
     rig.archive.record = ArchiveRecord{"mes_20240131", {1, 2, 3}};
     rig.session.step(); // within the second: nothing
@@ -375,7 +376,7 @@ TEST(SessionExchange, SplashProgressFollowsFramesOnlyBeforeTheSessionIsEstablish
     EXPECT_TRUE(rig.host.progress.empty());
 }
 
-TEST(SessionLink, LostMidFrameCountsAnErrorRequeuesAndReconnects)
+TEST(SessionLink, LostMidFrameCountsAnErrorAndTheNewLinkLogsInAfresh)
 {
     SessionRig rig(alarmdeskProfile());
     rig.host.loginDialogVisible = false;
@@ -399,9 +400,15 @@ TEST(SessionLink, LostMidFrameCountsAnErrorRequeuesAndReconnects)
     EXPECT_TRUE(rig.session.connected());
     EXPECT_EQ(rig.network.connects.size(), 2u);
     rig.network.writes.clear();
-    rig.network.answer(buildPacket(Cmd_TableColumns, {}, 0));
+    rig.network.answer(accepted());
     rig.session.step();
-    EXPECT_EQ(payloadOf(rig.network.sentPackets()[0]), "t"); // the requeued request goes first
+    // The workstation's start-up begins again on the new link: it logs in first, and the request
+    // meant for the dead link is not replayed.
+    const auto sent = rig.network.sentPackets();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(headerOf(sent[0]).command, Cmd_Login);
+    for (const auto& packet : sent)
+        EXPECT_NE(payloadOf(packet), "t");
 }
 
 TEST(SessionLink, WriteFailureClosesForTheWorkstationAndCountsForUsers)
@@ -518,7 +525,14 @@ TEST(SessionWatchdog, WorkstationClosesASilentLinkAfter10Seconds)
     rig.session.step();
     EXPECT_FALSE(rig.session.connected());
     EXPECT_FALSE(rig.network.open);
-    rig.session.step(); // the last attempt was long ago: a new one follows at once
+    EXPECT_EQ(rig.session.lastLoss(), LinkLoss::Silent);
+    // The reconnect pause counts from the loss, not from the last attempt long ago.
+    rig.session.step();
+    rig.clock.advance(5000);
+    rig.session.step();
+    EXPECT_EQ(rig.network.connects.size(), 1u);
+    rig.clock.advance(1);
+    rig.session.step();
     EXPECT_EQ(rig.network.connects.size(), 2u);
 }
 

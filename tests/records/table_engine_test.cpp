@@ -303,7 +303,7 @@ TEST(RecordImage, ImplausibleImagesAreRefusedWhole)
         std::string bytes;
     };
     const Case cases[] = {
-        {"count far beyond what the image pays for", 3, RecordImage("obj", 3, 0x7FFFFFFF).integer(Level, 1).bytes()},
+        {"index far beyond what the image pays for", 1000000, RecordImage("obj", 1000000, 0x7FFFFFFF).integer(Level, 1).bytes()},
         {"index beyond its own count", 5, RecordImage("obj", 5, 5).integer(Level, 1).bytes()},
         {"negative index", -1, RecordImage("obj", -1, 3).integer(Level, 1).bytes()},
         {"largest index", INT32_MAX, RecordImage("obj", INT32_MAX, INT32_MAX).integer(Level, 1).bytes()},
@@ -323,15 +323,37 @@ TEST(RecordImage, ImplausibleImagesAreRefusedWhole)
 TEST(RecordImage, GrowthIsLimitedByTheImageLength)
 {
     // Each added record costs 4+1+21+2+4+4 column bytes and 4 view bytes (40); an image may cause
-    // 16 bytes of storage per byte of its own.
+    // 16 bytes of storage per byte of its own. What counts is the image's own index, not the total
+    // it announces.
     const RecordImage image = RecordImage("obj", 3, 4).integer(Key, 13);
     const std::size_t affordable = 16 * image.bytes().size() / 40;
-    for (std::size_t extra : {affordable, affordable + 1}) {
+    for (std::size_t added : {affordable, affordable + 1}) {
         TGFBaseC table;
         loadObjects(table, ThreeObjects);
-        const std::string bytes = RecordImage("obj", 3, int32_t(3 + extra)).integer(Key, 13).bytes();
-        EXPECT_EQ(table.ApplyRecordImage(3, bytes), extra == affordable);
+        const int32_t index = int32_t(3 + added - 1);
+        const std::string bytes = RecordImage("obj", index, 0x7FFFFFFF).integer(Key, 13).bytes();
+        EXPECT_EQ(table.ApplyRecordImage(index, bytes), added == affordable);
+        EXPECT_EQ(table.TotalCount(), added == affordable ? index + 1 : 3);
     }
+}
+
+TEST(RecordImage, ABurstOfAppendedRecordsArrivesImageByImage)
+{
+    // The server appended a hundred records at once: every image announces the new total, and
+    // each adds its own record; the count follows them.
+    constexpr int32_t Burst = 100;
+    TGFBaseC table;
+    loadObjects(table, ThreeObjects);
+    for (int32_t i = 0; i < Burst; ++i) {
+        const int32_t index = 3 + i;
+        const std::string bytes = RecordImage("obj", index, 3 + Burst).integer(Key, 100 + i).text(Name, "New").bytes();
+        ASSERT_TRUE(table.ApplyRecordImage(index, bytes)) << i;
+        ASSERT_EQ(table.TotalCount(), index + 1);
+    }
+    table.Refresh();
+    const auto keys = viewColumn(table, "n_abs");
+    ASSERT_EQ(keys.size(), std::size_t(3 + Burst));
+    EXPECT_EQ(keys.back(), std::to_string(100 + Burst - 1));
 }
 
 TEST(RecordImage, VarTextPoolGrowsOnlyAsFarAsTheImageReaches)
