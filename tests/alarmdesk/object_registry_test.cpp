@@ -1,3 +1,6 @@
+#include "alarm_fixtures.h"
+
+#include "alarmdesk/core/fire_confirmation.h"
 #include "alarmdesk/core/object_registry.h"
 #include "records/byteio.h"
 #include "records/cp1251.h"
@@ -79,6 +82,45 @@ TEST(ObjectRegistry, SelectRowFollowsTheListAndEnablesConfirmationOnlyForFire)
     EXPECT_EQ(registry.list().rowCount(), 0);
     EXPECT_FALSE(registry.hasSelection());
     EXPECT_FALSE(registry.confirmEnabled());
+}
+
+TEST(ObjectRegistry, TheSelectionFollowsItsObjectThroughRebuildsAndLeavesWithIt)
+{
+    using alarm_test::TestObject;
+    ObjectRegistry registry;
+    registry.enterprises().store(4, {"", "10.0.0.4", "", ""});
+    std::vector<TestObject> objects = {TestObject{3, "Яяя склад", 4, 1}, TestObject{1, "Ббб школа", 4, 2}};
+    alarm_test::TestObjects before(objects);
+    registry.rebuild(before);
+    registry.selectRow(0, before); // the operator's fire, first under the status sort
+    const int64_t chosen = (int64_t{4} << 32) | 1;
+    ASSERT_EQ(registry.selectedObject(), chosen);
+
+    // Twenty fires arrive whose names sort first: the chosen object moves down twenty rows.
+    for (uint32_t i = 0; i < 20; ++i)
+        objects.push_back(TestObject{3, "Ааа " + std::to_string(i), 4, 100 + i});
+    alarm_test::TestObjects after(objects);
+    registry.rebuild(after);
+    EXPECT_EQ(registry.selectedObject(), chosen);
+    EXPECT_EQ(registry.currentRow(), 20);
+    EXPECT_TRUE(registry.confirmEnabled());
+    const auto confirmation = confirmationFor(registry);
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->number, chosen) << "the confirmation names the object the operator chose";
+
+    // The object is confirmed and the fire filter hides it: the selection goes with it, and stays
+    // gone when the object comes back into the list.
+    objects[0].status = 1;
+    alarm_test::TestObjects confirmed(objects);
+    registry.settings().alarmFilter = AlarmFilter::Fires;
+    registry.rebuild(confirmed);
+    EXPECT_FALSE(registry.hasSelection());
+    EXPECT_EQ(registry.currentRow(), -1);
+    EXPECT_FALSE(registry.confirmEnabled());
+    EXPECT_FALSE(confirmationFor(registry));
+    registry.settings().alarmFilter = AlarmFilter::All;
+    registry.rebuild(confirmed);
+    EXPECT_FALSE(registry.hasSelection());
 }
 
 TEST(AgencyList, DecodesEntriesAndDropsACutOne)

@@ -7,6 +7,7 @@
 #include "alarmdesk/ui/splash_window.h"
 #include "demo_server.h"
 #include "screens.h"
+#include "workstation_rig.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,62 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
 namespace {
-
 constexpr int WaitMs = 20000;
-
-// One command line on the control channel; returns the answer line.
-std::string control(uint16_t port, const std::string& line)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return "connect failed";
-    }
-    const std::string request = line + "\n";
-    (void)!::write(fd, request.data(), request.size());
-    std::string answer;
-    char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n')
-        answer.push_back(c);
-    ::close(fd);
-    return answer;
-}
-
-struct ProgramFolder
-{
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("alarmdesk-e2e-" + std::to_string(::getpid()));
-    explicit ProgramFolder(uint16_t port)
-    {
-        std::filesystem::create_directories(path);
-        std::ofstream ini(path / "setup.ini");
-        ini << "[ServerHost]\r\nAddress=127.0.0.1\r\nPort=" << port << "\r\nCompression=0\r\n";
-    }
-    ~ProgramFolder() { std::filesystem::remove_all(path); }
-    // The program in this folder, its day archive below it rather than in the shared temp folder.
-    alarmdesk::app::AlarmdeskOptions options() const
-    {
-        alarmdesk::app::AlarmdeskOptions o;
-        o.programFolder = path;
-        o.tempRoot = path / "tmp";
-        o.journalToStandardError = false;
-        return o;
-    }
-};
-
 } // namespace
 
 TEST(WorkstationSession, LogsInLoadsShowsChangesAndSurvivesADroppedLink)
