@@ -14,6 +14,7 @@
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -237,4 +238,27 @@ TEST(AlarmWindow, F8AndCtrlEnterReachTheProgramOnlyWhenConfirmationIsPossible)
     w.window.selectListRow(1); // normal object: nothing to confirm
     QTest::keyClick(&w.window, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(confirm.count(), 3);
+}
+
+TEST(AlarmWindow, OnObjectFilterFollowsTheSelectionWhenASearchDropsIt)
+{
+    AlarmWindow w;
+    const DayParts day = buildDay(2026, 3, 5, {event(1, 2, "Пожар", 1), event(2, 1, "Взятие", 2), event(3, 11, "Норма", 1)});
+    ASSERT_TRUE(w.center.applyArchiveChunk(chunkOfWhole(Name, day), Noon));
+    QTest::mouseClick(w.window.findChild<QPushButton*>("AdvGlowButtonEventsObject"), Qt::LeftButton);
+    w.display();
+    ASSERT_EQ(w.registry.selectedObject(), (int64_t{4} << 32) | 1);
+    ASSERT_EQ(w.grid()->model()->rowCount(), 2) << "the events of the selected \"Склад №1\"";
+
+    // A search leaves only "Склад №2" in the list. The selected object is gone from it: so is the
+    // selection, and the event list no longer shows the events of an object that is not selected.
+    auto* objectGrid = w.window.findChild<QTableView*>("AdvStringGrid2");
+    typeText(w.window.findChild<QLineEdit*>("Edit1"), QStringLiteral("№2"));
+    w.display();
+    ASSERT_EQ(objectGrid->model()->rowCount(), 1);
+    EXPECT_FALSE(w.registry.hasSelection());
+    EXPECT_FALSE(objectGrid->selectionModel()->hasSelection()) << "no row looks selected either";
+    EXPECT_EQ(w.center.events().rowCount(), 0);
+    EXPECT_TRUE(w.grid()->model()->index(0, 5).data().toString().isEmpty()) << "the grid's one row is blank";
+    EXPECT_FALSE(w.window.confirmButton()->isEnabled());
 }

@@ -113,6 +113,15 @@ TEST(MainWindow, HeaderPressChangesTheSortColumnButNotOnColumnZero)
     EXPECT_EQ(w.registry.settings().sortColumn, 5);
     EXPECT_EQ(grid->model()->index(0, 5).data().toString(), QStringLiteral("2-11-11"));
     EXPECT_EQ(grid->model()->headerData(5, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 0));
+
+    // Any mouse button sorts, not only the left one.
+    for (const auto& [button, column] : {std::pair{Qt::RightButton, 3}, std::pair{Qt::MiddleButton, 6}}) {
+        QTest::mousePress(header->viewport(), button, {}, centreOf(column));
+        QTest::mouseRelease(header->viewport(), button, {}, centreOf(column));
+        EXPECT_EQ(w.registry.settings().sortColumn, column) << button;
+    }
+    QTest::mousePress(header->viewport(), Qt::RightButton, {}, centreOf(0));
+    EXPECT_EQ(w.registry.settings().sortColumn, 6) << "column 0 does not sort, whatever the button";
 }
 
 TEST(MainWindow, ConfirmationButtonFollowsTheSelectedObject)
