@@ -259,6 +259,8 @@ void cl::stepConnected()
     if (m_profile.emptyPayloadWhenLengthZero && packet.header.length == 0)
         packet.payload = {};
     dispatch(packet);
+    // The time the handler took on the user-interface thread is no silence of the server's.
+    m_lastValidMs = m_wiring.clock.monotonicMs();
 }
 
 void cl::stepDisconnected()

@@ -160,6 +160,8 @@ struct LiveRig
             session.cancelConnect();
         });
         session.setHandler(serverlink::Cmd_TableColumns, [this](const serverlink::ReceivedPacket& p) {
+            if (p.payload == "slow handler")
+                std::this_thread::sleep_for(std::chrono::milliseconds(slowHandlerMs.load()));
             std::lock_guard guard(lock);
             answers.insert(std::string(p.payload));
             ++answerCount;
@@ -186,6 +188,7 @@ struct LiveRig
     std::atomic<int> transportsMade{0};
     std::atomic<int> logins{0};
     std::atomic<int> refusals{0};
+    std::atomic<int> slowHandlerMs{0}; // how long the handler of the answer "slow handler" takes
     std::atomic<bool> pollAfterLogin{false};
     std::mutex lock;
     std::set<std::string> answers;

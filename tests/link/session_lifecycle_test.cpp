@@ -116,6 +116,22 @@ TEST(SessionLifecycle, ASilentServerIsALostLinkWhateverTheSessionIsDoing)
     }
 }
 
+TEST(SessionLifecycle, ASlowHandlerIsNoSilenceOfTheServer)
+{
+    FakeServer server([](const PacketView& r, int) { return standardReply(r); });
+    SessionProfile profile = fastDesk();
+    LiveRig rig(profile, server.port());
+    rig.slowHandlerMs = profile.watchdogIdleMs + 500; // a big table's rebuild on the UI thread
+    rig.session.askToConnect();
+    ASSERT_TRUE(waitUntil([&] { return rig.logins == 1; }));
+    rig.session.queuePacket(Cmd_GetTable, "slow handler");
+    ASSERT_TRUE(waitUntil([&] { return rig.answered("slow handler"); }));
+    rig.session.queuePacket(Cmd_GetTable, "next");
+    ASSERT_TRUE(waitUntil([&] { return rig.answered("next"); }));
+    EXPECT_EQ(rig.host.lost, 0);
+    EXPECT_EQ(server.connections(), 1);
+}
+
 TEST(SessionLifecycle, ALossDuringLoadingStartsOverWithAFreshQueue)
 {
     FakeServer server([](const PacketView& request, int connection) {
