@@ -7,6 +7,7 @@
 #include "alarmdesk/core/version.h"
 #include "alarmdesk/ui/login_dialog.h"
 #include "alarmdesk/ui/main_window.h"
+#include "alarmdesk/ui/no_sound_widget.h"
 #include "alarmdesk/ui/qtext.h"
 #include "alarmdesk/ui/splash_window.h"
 #include "link/posix_transport.h"
@@ -86,6 +87,7 @@ AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
     m_alarms->start(m_clock.localDateTime());
     m_main->setAlarmCenter(m_alarms.get());
     m_main->showDay();
+    m_main->noSoundPanel()->showState(m_alarms->sounds().noSoundPanel());
     connectMainWindow();
 
     connect(m_login.get(), &ui::LoginDialog::loginRequested, this, [this] { m_session->askToConnect(); });
@@ -416,6 +418,7 @@ void AlarmdeskApp::onSecondTimer()
     m_workstation->secondTick();
     const ObjectSource* objects = m_workstation->table("mes") ? &m_workstation->objects() : nullptr;
     m_alarms->tick(now(), objects);
+    m_main->noSoundPanel()->showState(m_alarms->sounds().noSoundPanel());
     m_main->showDay();
 }
 

@@ -62,6 +62,18 @@ void OperatorJournal::startupComplete() { write("start-up complete"); }
 
 void OperatorJournal::soundPlayed(const std::filesystem::path& file) { write("sound " + file.string()); }
 
+void OperatorJournal::soundFailed(const std::filesystem::path& file, std::string_view reason)
+{
+    write("sound failed " + file.string() + ": " + std::string(reason));
+}
+
+void OperatorJournal::soundDropped(const std::filesystem::path& file, std::string_view reason)
+{
+    write("sound dropped " + file.string() + ": " + std::string(reason));
+}
+
+void OperatorJournal::audioOutput(bool available) { write(available ? "audio output available" : "no audio output"); }
+
 void OperatorJournal::confirmationSent(std::string_view command, int64_t objectNumber, std::string_view address)
 {
     write("confirmation sent: " + std::string(command) + " number " + std::to_string(objectNumber) + " ip " +

@@ -27,7 +27,11 @@ public:
     void linkLost(std::string_view reason = {}); // reason in plain ASCII words
     void linkRestored();
     void startupComplete();
+    // Sound lines name the file as given (relative to the program directory).
     void soundPlayed(const std::filesystem::path& file);
+    void soundFailed(const std::filesystem::path& file, std::string_view reason);
+    void soundDropped(const std::filesystem::path& file, std::string_view reason);
+    void audioOutput(bool available);
     void confirmationSent(std::string_view command, int64_t objectNumber, std::string_view address);
     void dayOpened(std::string_view dayName);
 

@@ -5,6 +5,7 @@
 #include "event_panel.h"
 #include "grid_painting.h"
 #include "link_indicator_widget.h"
+#include "no_sound_widget.h"
 #include "object_list_model.h"
 #include "qtext.h"
 
@@ -322,6 +323,8 @@ void MainWindow::createStatusBar()
     m_weekday->setObjectName("StatusPanel2");
     m_weekday->setMinimumWidth(160);
     bar->addWidget(m_weekday);
+    m_noSound = new NoSoundWidget(bar);
+    bar->addPermanentWidget(m_noSound);
     setStatusBar(bar);
 }
 

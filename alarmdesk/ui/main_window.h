@@ -33,6 +33,7 @@ class AgencyListModel;
 class DayControls;
 class EventPanel;
 class LinkIndicatorWidget;
+class NoSoundWidget;
 class ObjectListModel;
 
 class MainWindow : public QMainWindow
@@ -70,6 +71,7 @@ public:
     EventPanel* eventPanel() const { return m_events; }
     QToolButton* confirmButton() const { return m_confirmButton; }
     LinkIndicatorWidget* linkIndicator() const { return m_link; }
+    NoSoundWidget* noSoundPanel() const { return m_noSound; }
 
 signals:
     void closeRequested();
@@ -134,6 +136,7 @@ private:
     QLabel* m_statusPanel0 = nullptr;
     LinkIndicatorWidget* m_link = nullptr;
     QLabel* m_weekday = nullptr;
+    NoSoundWidget* m_noSound = nullptr;
 };
 
 } // namespace alarmdesk::ui

@@ -5,6 +5,7 @@
 #include "archive_builder.h"
 
 #include "alarmdesk/core/alarm_center.h"
+#include "alarmdesk/core/operator_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ struct Desk
     TestObjects objects{{TestObject{1, "Склад", 4, 1, {3, 0, 0}}, TestObject{1, "Гараж", 4, 2, {7, 0, 0}}}};
     RecordingPlayer player{program.path()};
     RecordingSender sender;
+    OperatorJournal journal{program.path(), [] { return Today + 0.75; }, false};
     std::unique_ptr<AlarmCenter> center;
 
     explicit Desk(bool withAtt = true)
@@ -35,7 +37,7 @@ struct Desk
             writeFile(program.path() / "att.wav", "RIFF");
         std::filesystem::create_directories(program.path() / "sound");
         center = std::make_unique<AlarmCenter>(AlarmCenterSetup{program.path(), tmp.path()}, registry, texts, player,
-                                               sender);
+                                               sender, &journal);
         registry.rebuild(objects);
         center->start(Today + 0.5);
     }
@@ -110,7 +112,8 @@ TEST(NewFireEvent, WhichEventsSoundAndWhat)
          {{"sound/Склад.wav", false}}},
         {"a slash in the name becomes !", {fireEvent(5, OwnObject, "Цех 2/3")}, 0, false, true, true,
          {{"sound/Цех 2!3.wav", false}}},
-        {"no own sound and no att.wav: silence", {fireEvent(5)}, 0, false, false, false, {}},
+        {"no own sound and no att.wav: the built-in tone to its end", {fireEvent(5)}, 0, false, false, false,
+         {{"built-in alarm tone", true}}},
         {"not class 2", {withClass(fireEvent(5), 10)}, 0, false, false, true, {}},
         {"not an event marker", {withMarker(fireEvent(5), 0x1234)}, 0, false, false, true, {}},
         {"description starting with О", {quiet(fireEvent(5), "Отмена пожара")}, 0, false, false, true, {}},
@@ -202,6 +205,135 @@ TEST(NewFireEvent, APartStartingInsideAnEntryIsReadAtEntryBoundaries)
         Now));
     EXPECT_EQ(d.player.played.size(), 2u) << "both completed entries were checked";
     EXPECT_EQ(d.center->archive().part(Part_Index), day.index) << "no byte of an entry was taken for a mark";
+}
+
+// Today's archive growing event by event: each arrival is one chunk with the new entries.
+struct GrowingDay
+{
+    Desk& desk;
+    std::vector<TestEvent> events = {fireEvent(3600)};
+    DayParts parts = buildDay(2012, 3, 5, events);
+
+    explicit GrowingDay(Desk& d) : desk(d)
+    {
+        EXPECT_TRUE(desk.center->applyArchiveChunk(chunkOfWhole(Name, parts), Now));
+    }
+    void arrive(const std::vector<TestEvent>& more)
+    {
+        events.insert(events.end(), more.begin(), more.end());
+        const DayParts next = buildDay(2012, 3, 5, events);
+        EXPECT_TRUE(desk.center->applyArchiveChunk(
+            chunkOfRange(Name, next, {parts.pool.size(), parts.records.size(), parts.index.size()},
+                         {next.pool.size(), next.records.size(), next.index.size()}),
+            Now));
+        parts = next;
+    }
+};
+
+TEST(NewFireEvent, OwnSoundsWaitTheirTurnAndEachPlaysToItsEnd)
+{
+    Desk d;
+    writeFile(d.program.path() / "sound" / "Склад.wav", "RIFF");
+    writeFile(d.program.path() / "sound" / "Гараж.wav", "RIFF");
+    d.player.holdAsync = true;
+    GrowingDay day(d);
+    const Played store{"sound/Склад.wav", false}, garage{"sound/Гараж.wav", false};
+
+    day.arrive({fireEvent(5)});
+    EXPECT_EQ(d.player.played, (std::vector<Played>{store}));
+    // While the store's sound plays, the garage's waits, and so does the fire sound of an object
+    // without a sound of its own (not played over it, not cut off).
+    day.arrive({fireEvent(4, OtherObject, "Гараж"), fireEvent(4, OwnObject, "Цех")});
+    EXPECT_EQ(d.player.played, (std::vector<Played>{store}));
+    EXPECT_EQ(d.center->sounds().waiting().size(), 2u);
+    // The repeating sound neither cuts in nor queues up.
+    d.objects.setStatus(0, 3);
+    d.center->tick({Now.local + 21 * OneSecond, Now.clockOffset}, &d.objects);
+    EXPECT_EQ(d.player.played.size(), 1u);
+    EXPECT_EQ(d.center->sounds().waiting().size(), 2u);
+
+    ASSERT_TRUE(d.player.finish());
+    EXPECT_EQ(d.player.played, (std::vector<Played>{store, garage}));
+    ASSERT_TRUE(d.player.finish());
+    EXPECT_EQ(d.player.played, (std::vector<Played>{store, garage, {"att.wav", false}}));
+    ASSERT_TRUE(d.player.finish());
+    EXPECT_FALSE(d.player.finish()) << "nothing left";
+    EXPECT_FALSE(d.center->sounds().channel());
+    EXPECT_EQ(journalLines(d.program.path()),
+              (std::vector<std::string>{"day opened mes_20120305", "sound sound/Склад.wav", "sound sound/Гараж.wav",
+                                        "sound att.wav"}))
+        << "each sound journalled when it started";
+}
+
+TEST(NewFireEvent, TheQueueIsShortAndWhatItDropsIsJournalled)
+{
+    Desk d;
+    writeFile(d.program.path() / "sound" / "Склад.wav", "RIFF");
+    d.player.holdAsync = true;
+    GrowingDay day(d);
+    // One playing, four waiting, the sixth dropped.
+    day.arrive(std::vector<TestEvent>(AlarmSounds::QueueLength + 2, fireEvent(5)));
+    EXPECT_EQ(d.player.played.size(), 1u);
+    EXPECT_EQ(d.center->sounds().waiting().size(), AlarmSounds::QueueLength);
+    const std::vector<std::string> lines = journalLines(d.program.path());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "sound dropped sound/Склад.wav: queue full");
+    while (d.player.finish()) {
+    }
+    EXPECT_EQ(d.player.played.size(), AlarmSounds::QueueLength + 1);
+}
+
+TEST(NewFireEvent, AnOwnSoundThatFailsGivesWayToTheFireSound)
+{
+    struct Case
+    {
+        const char* what;
+        std::map<std::string, SoundFailure> failures;
+        bool att;
+        std::vector<Played> played;
+        std::vector<std::string> journal;
+    };
+    const Played own{"sound/Склад.wav", false};
+    const std::vector<Case> cases = {
+        {"unreadable own sound: att.wav instead", {{"sound/Склад.wav", SoundFailure::FileUnreadable}}, true,
+         {own, {"att.wav", false}}, {"sound failed sound/Склад.wav: file unreadable", "sound att.wav"}},
+        {"att.wav missing too: the built-in tone", {{"sound/Склад.wav", SoundFailure::NotPlayable}}, false,
+         {own, {"built-in alarm tone", false}},
+         {"sound failed sound/Склад.wav: not a playable WAV file", "sound failed att.wav: file not found",
+          "sound built-in alarm tone"}},
+        {"no audio output: nothing else is tried", {}, true, {own},
+         {"no audio output", "sound failed sound/Склад.wav: no audio output"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Desk d(c.att);
+        writeFile(d.program.path() / "sound" / "Склад.wav", "RIFF");
+        d.player.failures = c.failures;
+        if (c.failures.empty())
+            d.player.setOutput(false);
+        GrowingDay day(d);
+        day.arrive({fireEvent(5)});
+        EXPECT_EQ(d.player.played, c.played);
+        std::vector<std::string> lines = journalLines(d.program.path());
+        lines.erase(lines.begin()); // day opened
+        EXPECT_EQ(lines, c.journal);
+        EXPECT_FALSE(d.center->sounds().channel()) << "the channel is free again";
+    }
+}
+
+TEST(NewFireEvent, ASoundWhoseEndIsNeverReportedReleasesTheChannelAfterAMinute)
+{
+    Desk d;
+    writeFile(d.program.path() / "sound" / "Склад.wav", "RIFF");
+    writeFile(d.program.path() / "sound" / "Гараж.wav", "RIFF");
+    d.player.holdAsync = true;
+    GrowingDay day(d);
+    day.arrive({fireEvent(5), fireEvent(5, OtherObject, "Гараж")});
+    ASSERT_EQ(d.player.played.size(), 1u);
+    d.center->tick({Now.local + 59 * OneSecond, Now.clockOffset}, &d.objects);
+    EXPECT_EQ(d.player.played.size(), 1u);
+    d.center->tick({Now.local + 61 * OneSecond, Now.clockOffset}, &d.objects);
+    EXPECT_EQ(d.player.played, (std::vector<Played>{{"sound/Склад.wav", false}, {"sound/Гараж.wav", false}}));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "records/cp1251.h"
 
 #include <array>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,18 +60,82 @@ inline std::ostream& operator<<(std::ostream& os, const Played& p)
     return os << p.file << (p.toEnd ? " (to end)" : "");
 }
 
+// Records what was asked for and reports back at once, the way the programs' player reports later:
+// Failed, or Started and then Finished. It can be told that the machine has no audio output, that
+// a file fails, or that sounds played without waiting go on until finish() ends them.
 class RecordingPlayer : public alarmdesk::SoundPlayer
 {
 public:
     explicit RecordingPlayer(std::filesystem::path programDir) : m_dir(std::move(programDir)) {}
-    void playAsync(const std::filesystem::path& file) override { played.push_back({rel(file), false}); }
-    void playToEnd(const std::filesystem::path& file) override { played.push_back({rel(file), true}); }
+    void playAsync(const std::filesystem::path& file) override { play(file, false); }
+    void playToEnd(const std::filesystem::path& file) override { play(file, true); }
+    bool audioOutputAvailable() const override { return m_output; }
+
+    // The machine's outputs changed.
+    void setOutput(bool available)
+    {
+        m_output = available;
+        if (observer())
+            observer()->audioOutputChanged(available);
+    }
+    // Ends the oldest sound that is still playing; false when none is.
+    bool finish()
+    {
+        if (m_playing.empty())
+            return false;
+        const std::filesystem::path file = m_playing.front();
+        m_playing.erase(m_playing.begin());
+        report({alarmdesk::SoundReport::Kind::Finished, file, false});
+        return true;
+    }
+
     std::vector<Played> played;
+    // Files (relative to the program directory, or the built-in tone) that fail, and why.
+    std::map<std::string, alarmdesk::SoundFailure> failures;
+    bool holdAsync = false; // sounds played without waiting play on until finish()
 
 private:
-    std::string rel(const std::filesystem::path& f) const { return f.lexically_relative(m_dir).string(); }
+    void play(const std::filesystem::path& file, bool toEnd)
+    {
+        using Kind = alarmdesk::SoundReport::Kind;
+        played.push_back({rel(file), toEnd});
+        const auto failure = failures.find(rel(file));
+        if (failure != failures.end() || !m_output) {
+            report({Kind::Failed, file, toEnd,
+                    failure != failures.end() ? failure->second : alarmdesk::SoundFailure::NoAudioOutput});
+            return;
+        }
+        report({Kind::Started, file, toEnd});
+        if (holdAsync && !toEnd)
+            m_playing.push_back(file);
+        else
+            report({Kind::Finished, file, toEnd});
+    }
+    void report(const alarmdesk::SoundReport& r)
+    {
+        if (observer())
+            observer()->soundReported(r);
+    }
+    std::string rel(const std::filesystem::path& f) const
+    {
+        return f.is_relative() ? f.string() : f.lexically_relative(m_dir).string();
+    }
+
     std::filesystem::path m_dir;
+    bool m_output = true;
+    std::vector<std::filesystem::path> m_playing;
 };
+
+// The lines of the operator journal in `folder`, without their time stamps.
+inline std::vector<std::string> journalLines(const std::filesystem::path& folder)
+{
+    constexpr std::size_t StampLength = 20; // "yyyy-mm-dd hh:mm:ss "
+    std::ifstream in(folder / "alarmdesk.log", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.size() >= StampLength ? line.substr(StampLength) : line);
+    return lines;
+}
 
 class RecordingSender : public alarmdesk::MessageSender
 {

@@ -1,7 +1,8 @@
 // The alarm side of the workstation against the stand-in server on loopback: a fire raised
 // through the control channel reaches the counter, the event list (in red) and the alarm sound;
 // F8 and Ctrl+Enter confirm it and the server's confirmation event comes back; a past day can be
-// browsed; a restarted workstation re-opens the day from its files.
+// browsed; a restarted workstation re-opens the day from its files. Without an audio output the
+// fire shows "Нет звука" and the journal says the sound failed.
 
 #include "../alarmdesk/alarm_fixtures.h"
 #include "../alarmdesk/archive_builder.h"
@@ -11,9 +12,14 @@
 #include "alarmdesk/ui/event_panel.h"
 #include "alarmdesk/ui/login_dialog.h"
 #include "alarmdesk/ui/main_window.h"
+#include "alarmdesk/ui/no_sound_widget.h"
 #include "demo_server.h"
 #include "screens.h"
 #include "server/control.h"
+#include "server/wav.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -178,5 +184,39 @@ TEST(AlarmSession, FireSoundsShowsInRedAndIsConfirmedWithF8AndCtrlEnter)
     }
     ASSERT_TRUE(logIn(again));
     EXPECT_TRUE(waitUntil([&] { return again.alarms().events().rowCount() >= rowsBefore; }, WaitMs));
+    demo.server->stop();
+}
+
+TEST(AlarmSession, WithoutAnAudioOutputAFireShowsNoSoundAndIsJournalledAsFailed)
+{
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "this machine has an audio output";
+    FireServer demo;
+    Desk desk(demo.server->port());
+    desk.options.soundPlayer = nullptr; // the program's own player, on a machine that cannot sound
+    const msgserver::Tone tones[] = {{880, 300}, {660, 300}};
+    archive_test::writeFile(desk.folder.path() / "att.wav", msgserver::wavOfTones(tones));
+
+    app::AlarmdeskApp app(desk.options);
+    ASSERT_TRUE(logIn(app));
+    ui::MainWindow* main = app.mainWindow();
+    ui::NoSoundWidget* panel = main->noSoundPanel();
+    EXPECT_TRUE(panel->isVisible()) << "shown from the start";
+    EXPECT_EQ(panel->text(), QStringLiteral("Нет звука"));
+    EXPECT_EQ(panel->toolTip(), QStringLiteral("Нет устройства вывода звука"));
+
+    ASSERT_EQ(demo.control("fire " + std::to_string(demo.firstNormalKey)).substr(0, 2), "ok");
+    auto journalHas = [&](const std::string& line) {
+        const auto lines = alarm_test::journalLines(desk.folder.path());
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    ASSERT_TRUE(waitUntil([&] { return journalHas("sound failed att.wav: no audio output"); }, WaitMs))
+        << desk.journal();
+    EXPECT_TRUE(journalHas("no audio output")) << desk.journal();
+    EXPECT_FALSE(journalHas("sound att.wav")) << "nothing was heard: " << desk.journal();
+    EXPECT_TRUE(panel->isVisible());
+    const QString name = QString::fromStdString(demo.firstNormalName);
+    ASSERT_TRUE(waitUntil([&] { return lastRowWith(events(app), name, QColor(255, 0, 0)) >= 0; }, WaitMs));
+    saveScreen(main, "workstation_no_sound");
     demo.server->stop();
 }

@@ -1,5 +1,6 @@
 // The alarm side of the main window without a server: the event list grid painted in its class
-// colours, the event filter, the day controls, the link indicator and the confirmation keys.
+// colours, the event filter, the day controls, the link indicator, the "Нет звука" panel and the
+// confirmation keys.
 
 #include "../alarmdesk/alarm_fixtures.h"
 #include "../alarmdesk/archive_builder.h"
@@ -9,6 +10,7 @@
 #include "alarmdesk/ui/event_panel.h"
 #include "alarmdesk/ui/link_indicator_widget.h"
 #include "alarmdesk/ui/main_window.h"
+#include "alarmdesk/ui/no_sound_widget.h"
 #include "screens.h"
 
 #include <QCalendarWidget>
@@ -22,6 +24,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace alarmdesk;
 using namespace alarm_test;
@@ -261,4 +265,49 @@ TEST(AlarmWindow, OnObjectFilterFollowsTheSelectionWhenASearchDropsIt)
     EXPECT_EQ(w.center.events().rowCount(), 0);
     EXPECT_TRUE(w.grid()->model()->index(0, 5).data().toString().isEmpty()) << "the grid's one row is blank";
     EXPECT_FALSE(w.window.confirmButton()->isEnabled());
+}
+
+TEST(AlarmWindow, NoSoundPanelShowsWhileAnAlarmCannotBeHeardAndClearsByItself)
+{
+    AlarmWindow w; // no att.wav, no pr.wav in the program folder
+    ui::NoSoundWidget* panel = w.window.noSoundPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(w.window.findChild<ui::NoSoundWidget*>("StatusPanelNoSound"), panel);
+    EXPECT_EQ(panel->text(), QStringLiteral("Нет звука"));
+    auto show = [&] { panel->showState(w.center.sounds().noSoundPanel()); };
+    double second = 0;
+    auto tick = [&] {
+        second += 21;
+        w.center.tick({Noon.local + second * OneSecond, 0}, &w.objects);
+        show();
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* toolTip; // nullptr: hidden
+    };
+    const Step steps[] = {
+        {"sound works: hidden", [] {}, nullptr},
+        {"the audio output goes", [&] { w.player.setOutput(false); }, "Нет устройства вывода звука"},
+        {"it comes back, the fire plays the built-in tone", [&] { w.player.setOutput(true); }, nullptr},
+        {"the tone fails too", [&] { w.player.failures["built-in alarm tone"] = SoundFailure::NotPlayable; },
+         "att.wav: файл не найден\nвстроенный сигнал: файл не WAV или повреждён"},
+        {"the fire turns into a warning, and pr.wav was missing at start",
+         [&] { w.objects.setStatus(0, 2); }, "Файл pr.wav не найден при запуске: предупреждения звучат без звука"},
+        {"no alarm left: hidden", [&] { w.objects.setStatus(0, 1); }, nullptr},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        tick();
+        EXPECT_EQ(panel->isVisible(), s.toolTip != nullptr);
+        EXPECT_EQ(panel->toolTip(), s.toolTip ? QString::fromUtf8(s.toolTip) : QString());
+        if (s.toolTip && std::string_view(s.what) == "the audio output goes") {
+            const QImage image = panel->grab().toImage();
+            EXPECT_EQ(image.pixelColor(2, image.height() / 2), QColor(255, 0, 0)) << "red";
+            saveScreen(&w.window, "alarm_window_no_sound");
+        }
+    }
 }
