@@ -85,16 +85,29 @@ std::optional<std::string> inflateExactly(std::string_view data, int32_t origina
     if (!lengthAcceptable(originalLength) ||
         originalLength > static_cast<int64_t>(data.size()) * MaxInflateRatio + InflateSlack)
         return std::nullopt;
-    std::string out(static_cast<std::size_t>(originalLength), '\0');
-    // One spare byte in the output tells a stream that is longer than announced from one that
-    // fits exactly.
-    out.push_back('\0');
-    uLongf produced = static_cast<uLongf>(out.size());
-    const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &produced,
-                              reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
-    if (rc != Z_OK || produced != static_cast<uLongf>(originalLength))
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
         return std::nullopt;
-    out.resize(produced);
+    std::string out(static_cast<std::size_t>(originalLength), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    int rc = inflate(&stream, Z_FINISH);
+    if ((rc == Z_BUF_ERROR || rc == Z_OK) && stream.avail_out == 0) {
+        // The output is full but the stream goes on: one byte more tells a stream that is longer
+        // than announced from one whose end marker simply had no room to be seen.
+        unsigned char spare = 0;
+        stream.next_out = &spare;
+        stream.avail_out = 1;
+        rc = inflate(&stream, Z_FINISH);
+        if (stream.avail_out == 0)
+            rc = Z_DATA_ERROR;
+    }
+    const bool exact = rc == Z_STREAM_END && stream.total_out == static_cast<uLong>(originalLength);
+    inflateEnd(&stream);
+    if (!exact)
+        return std::nullopt;
     return out;
 }
 
@@ -115,6 +128,19 @@ FrameResult readFrame(ByteSource& source, const FrameReadOptions& options)
         return {FrameStatus::UnknownKind, {}};
     if (!lengthAcceptable(header.dataLength) || !lengthAcceptable(header.originalLength))
         return {FrameStatus::BadLength, {}};
+    const bool compressed = header.kind == FrameKindCompressed;
+    if (header.dataLength > options.maxDataLength || (compressed && header.originalLength > options.maxOriginalLength))
+        return {FrameStatus::TooLarge, {}};
+
+    std::optional<FrameMemoryBudget::Lease> lease;
+    if (options.budget) {
+        // The body, and beside it the inflated packet while the body is still held.
+        const std::size_t need = static_cast<std::size_t>(header.dataLength)
+            + (compressed ? static_cast<std::size_t>(header.originalLength) : 0);
+        lease = options.budget->acquire(need, options.budgetWaitMs, options.cancelled);
+        if (!lease)
+            return {FrameStatus::Busy, {}};
+    }
 
     // The buffer grows with the pieces that actually arrive, never ahead of them.
     const auto total = static_cast<std::size_t>(header.dataLength);

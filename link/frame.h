@@ -4,6 +4,7 @@
 // as one zlib stream (kind 0xF0).
 
 #include "link/byte_source.h"
+#include "link/frame_budget.h"
 #include "records/byteio.h"
 
 #include <cstddef>
@@ -39,8 +40,8 @@ std::optional<TransportHeader> readTransportHeader(records::ByteReader& in);
 // fail, the plain frame is sent instead.
 std::string frameForSending(std::string_view packet, bool compress);
 
-// Inflates a zlib stream to exactly originalLength bytes; nullopt when the stream is damaged or
-// yields any other length.
+// Inflates a zlib stream to exactly originalLength bytes, allocating exactly that; nullopt when
+// the stream is damaged or yields any other length.
 std::optional<std::string> inflateExactly(std::string_view data, int32_t originalLength);
 
 enum class FrameStatus : uint8_t {
@@ -48,6 +49,8 @@ enum class FrameStatus : uint8_t {
     NoHeader,     // no transport header within the header time-out
     UnknownKind,  // the kind byte is neither 0xFF nor 0xF0; nothing more was read
     BadLength,    // a negative or absurd length; nothing more was read or allocated
+    TooLarge,     // a length above this reader's limit; nothing more was read or allocated
+    Busy,         // the shared frame memory could not be had in time; nothing more was read
     InflateError, // the compressed data did not inflate to the original length
     Closed,       // the source closed (or gave up) before the frame was complete
 };
@@ -70,6 +73,14 @@ struct FrameReadOptions
     std::function<void(int32_t maximum, int32_t position)> progress;
     // Asked between pieces; true ends the read as Closed (the session is stopping). May be empty.
     std::function<bool()> cancelled;
+    // The largest body and the largest packet (after inflation) this reader accepts; a frame
+    // declaring more is TooLarge. A server lowers them for what its clients may send.
+    int32_t maxDataLength = MaxFrameLength;
+    int32_t maxOriginalLength = MaxFrameLength;
+    // When set, a frame takes the memory of its body (and of its inflated packet) from this
+    // allowance before anything is read, waiting up to budgetWaitMs; Busy when it cannot.
+    FrameMemoryBudget* budget = nullptr;
+    int budgetWaitMs = 2000;
 };
 
 // Reads one frame from the source.

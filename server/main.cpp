@@ -26,7 +26,7 @@ namespace {
 const char* const Usage =
     "usage: msgserver [--listen ADDRESS] [--port N] [--control-port N] [--seed N] [--objects N]\n"
     "                 [--history-days N] [--simulate SECONDS] [--quiet] [--list-users]\n"
-    "                 [--write-sounds DIR] [--help]\n"
+    "                 [--max-clients N] [--idle-timeout SECONDS] [--write-sounds DIR] [--help]\n"
     "\n"
     "  --listen ADDRESS    IPv4 address to listen on (default 127.0.0.1)\n"
     "  --port N            port of the clients (default 12543; 0 takes a free one)\n"
@@ -35,6 +35,10 @@ const char* const Usage =
     "  --objects N         number of monitored objects, 0 to 1000000 (default 300)\n"
     "  --history-days N    days of generated events before today, 0 to 31 (default 3)\n"
     "  --simulate SECONDS  raise a fire or a warning about every SECONDS (1 to 86400); off by default\n"
+    "  --max-clients N     clients served at once, 1 to 100000 (default 2000); further connections\n"
+    "                      are closed at once\n"
+    "  --idle-timeout SECONDS  a client that sends no complete request for this long is\n"
+    "                      disconnected, 5 to 86400 (default 60)\n"
     "  --quiet             no log lines on standard error\n"
     "  --list-users        print the demo users (password, name, level, workplace level) and exit\n"
     "  --write-sounds DIR  write DIR/att.wav, DIR/pr.wav and DIR/sound/<object name>.wav for a few\n"
@@ -92,6 +96,10 @@ Arguments parse(int argc, char** argv)
             a.historyDays = static_cast<int>(number(arg, value(), 0, 31));
         } else if (arg == "--simulate") {
             a.server.simulateSeconds = static_cast<double>(number(arg, value(), 1, 86400));
+        } else if (arg == "--max-clients") {
+            a.server.maxClients = static_cast<std::size_t>(number(arg, value(), 1, 100000));
+        } else if (arg == "--idle-timeout") {
+            a.server.idleTimeout = std::chrono::seconds(number(arg, value(), 5, 86400));
         } else if (arg == "--write-sounds") {
             a.soundFolder = value();
         } else if (arg == "--list-users") {

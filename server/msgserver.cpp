@@ -7,7 +7,9 @@
 #include "records/cp1251.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <system_error>
 
 namespace msgserver {
 namespace {
@@ -21,13 +23,25 @@ constexpr auto SimulatorStep = std::chrono::milliseconds(250);
 // A frame body that stalls this long in total is given up.
 constexpr int BodyPieceTimeoutMs = 5000;
 constexpr std::size_t MaxControlLine = 4096;
+// How long the accept loop rests after a failed accept, so that a lasting failure (no descriptors
+// left) does not spin.
+constexpr auto AcceptBackOff = std::chrono::milliseconds(100);
+// A refused login whose answer would wait longer than this (a scan through many connections at
+// once) is not answered: the connection is closed.
+constexpr auto LongestRefusalWait = std::chrono::seconds(60);
+
+std::string seconds(std::chrono::milliseconds duration)
+{
+    return std::to_string(duration.count() / 1000) + " s";
+}
 
 } // namespace
 
 MsgServer::MsgServer(World world, ServerOptions options)
     : m_options(std::move(options)), m_world(std::move(world)),
       m_responder(m_world, m_options.clock ? m_options.clock : std::function<double()>(oleNow)), m_control(*this),
-      m_simulator(m_options.simulateSeed, m_options.simulateSeconds)
+      m_simulator(m_options.simulateSeed, m_options.simulateSeconds), m_frameBudget(m_options.frameMemory),
+      m_loginThrottle(m_options.loginThrottle)
 {
     if (!m_options.clock)
         m_options.clock = oleNow;
@@ -40,6 +54,12 @@ MsgServer::~MsgServer()
 
 void MsgServer::start()
 {
+    const std::size_t fitting = connectionsWithinDescriptorLimit(m_options.maxClients);
+    if (fitting < m_options.maxClients) {
+        log("at most " + std::to_string(fitting) + " clients at once: the open-file limit holds no more");
+        m_options.maxClients = fitting;
+    }
+    m_spareDescriptor = spareDescriptor();
     m_listener = listenOn(m_options.listenAddress, m_options.port);
     m_port = localPort(m_listener);
     if (m_options.controlPort) {
@@ -62,6 +82,10 @@ void MsgServer::stop()
         m_stopping = true;
     }
     m_simulatorWake.notify_all();
+    {
+        // Taken once so that a thread between its check of the flag and its wait gets the wake.
+        std::lock_guard lock(m_pauseMutex);
+    }
     m_pauseChanged.notify_all();
     if (m_simulatorThread.joinable())
         m_simulatorThread.join();
@@ -130,36 +154,109 @@ void MsgServer::acceptLoop()
 {
     while (!m_stopping) {
         std::string peer;
-        Socket socket = acceptWithin(m_listener, PollSliceMs, peer);
+        int error = 0;
+        Socket socket = acceptWithin(m_listener, PollSliceMs, peer, &error);
         reap();
-        if (!socket.valid())
+        if (!socket.valid()) {
+            if (error == EMFILE || error == ENFILE)
+                shedOneConnection();
+            if (error != 0 && error != EINTR && error != EAGAIN && error != ECONNABORTED)
+                std::this_thread::sleep_for(AcceptBackOff);
             continue;
-        auto connection = std::make_unique<Connection>();
-        connection->socket = std::move(socket);
-        connection->peer = peer;
-        log("client " + peer + " connected");
-        // Listed and started under one lock: the control channel reaches every connection that
-        // can have been answered, and the reaper never sees one without its thread.
-        std::lock_guard lock(m_connectionsMutex);
-        Connection& c = *connection;
-        m_connections.push_back(std::move(connection));
-        c.thread = std::thread([this, &c] { serve(c); });
+        }
+        if (clientCount() >= m_options.maxClients) {
+            log("client " + peer + " refused: " + std::to_string(m_options.maxClients) + " clients are connected");
+            continue; // the socket closes here
+        }
+        startServing(std::move(socket), peer);
     }
+}
+
+void MsgServer::shedOneConnection()
+{
+    // Without a free descriptor the waiting connection can be neither accepted nor refused, and
+    // the listener stays readable: free the spare one, take the connection and close it.
+    m_spareDescriptor.close();
+    std::string peer;
+    Socket shed = acceptWithin(m_listener, 0, peer);
+    if (shed.valid())
+        log("client " + peer + " refused: the server has no file descriptors left");
+    shed.close();
+    const std::size_t fitting = connectionsWithinDescriptorLimit(m_options.maxClients);
+    if (fitting < m_options.maxClients) {
+        log("at most " + std::to_string(fitting) + " clients at once: the open-file limit holds no more");
+        m_options.maxClients = fitting;
+    }
+    m_spareDescriptor = spareDescriptor();
+}
+
+bool MsgServer::startServing(Socket socket, const std::string& peer)
+{
+    auto connection = std::make_unique<Connection>();
+    connection->socket = std::move(socket);
+    connection->peer = peer;
+    log("client " + peer + " connected");
+    // Listed and started under one lock: the control channel reaches every connection that
+    // can have been answered, and the reaper never sees one without its thread.
+    std::lock_guard lock(m_connectionsMutex);
+    Connection& c = *connection;
+    m_connections.push_back(std::move(connection));
+    try {
+        c.thread = std::thread([this, &c] { serve(c); });
+    } catch (const std::system_error& e) {
+        m_connections.pop_back();
+        log("client " + peer + " refused: no thread to serve it (" + e.what() + ")");
+        return false;
+    }
+    return true;
+}
+
+bool MsgServer::sleepUntil(std::chrono::steady_clock::time_point moment)
+{
+    std::unique_lock lock(m_pauseMutex);
+    m_pauseChanged.wait_until(lock, moment, [this] { return m_stopping.load(); });
+    return !m_stopping;
 }
 
 void MsgServer::serve(Connection& connection)
 {
+    using SteadyClock = std::chrono::steady_clock;
     SocketByteSource source(connection.socket);
     FrameReadOptions options;
     options.headerTimeoutMs = PollSliceMs;
     options.pieceTimeoutMs = BodyPieceTimeoutMs;
     options.cancelled = [this] { return m_stopping.load(); };
+    options.budget = &m_frameBudget;
+    bool loggedIn = false;
+    auto lastAnswer = SteadyClock::now();
     std::string reason = "closed the connection";
     try {
         while (!m_stopping) {
+            // A client that has not logged in has nothing large to send.
+            const int32_t limit = loggedIn ? m_options.maxFrameAfterLogin : m_options.maxFrameBeforeLogin;
+            options.maxDataLength = limit;
+            options.maxOriginalLength = limit;
             FrameResult frame = readFrame(source, options);
-            if (frame.status == FrameStatus::NoHeader)
+            if (frame.status == FrameStatus::NoHeader) {
+                const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - lastAnswer);
+                if (!source.pending().empty() && quiet > m_options.partialFrameTimeout) {
+                    reason = "sent part of a frame and no more for " + seconds(quiet) + "; connection closed";
+                    break;
+                }
+                if (quiet > m_options.idleTimeout) {
+                    reason = "sent nothing for " + seconds(quiet) + "; connection closed";
+                    break;
+                }
                 continue;
+            }
+            if (frame.status == FrameStatus::TooLarge) {
+                reason = "sent a frame above its limit of " + std::to_string(limit) + " bytes; connection closed";
+                break;
+            }
+            if (frame.status == FrameStatus::Busy) {
+                reason = "sent a large frame while the server's frame memory was taken; connection closed";
+                break;
+            }
             if (frame.status != FrameStatus::Packet && frame.status != FrameStatus::InflateError) {
                 // A bad kind or length leaves no way to find the next frame: the connection ends.
                 if (frame.status != FrameStatus::Closed)
@@ -174,14 +271,19 @@ void MsgServer::serve(Connection& connection)
             int64_t counter = 0;
             std::string event;
             const auto packet = frame.status == FrameStatus::Packet ? validatePacket(frame.packet) : std::nullopt;
+            // Whatever needs only the request's bytes is decoded before the world's lock is taken.
+            const DecodedRequest decoded = packet ? Responder::decode(packet->header.command, packet->payload)
+                                                  : DecodedRequest{};
+            bool refusedLogin = false;
             {
                 std::lock_guard lock(m_mutex);
                 if (packet) {
                     counter = packet->header.counter;
                     const bool wasLoggedIn = connection.state.loggedIn;
-                    answer = m_responder.answer(connection.state, packet->header.command, packet->payload);
+                    answer = m_responder.answer(connection.state, packet->header.command, packet->payload, decoded);
                     event.swap(connection.state.note);
                     if (packet->header.command == Cmd_Login) {
+                        refusedLogin = answer.command == Cmd_UserNotFound || answer.command == Cmd_AccessDenied;
                         event = answer.command == Cmd_LoginAccepted
                             ? "login of " + records::cp1251::toUtf8(connection.state.userName) + " (module "
                                   + std::to_string(connection.state.module) + ") accepted"
@@ -192,15 +294,28 @@ void MsgServer::serve(Connection& connection)
                 } else {
                     ++connection.state.packets;
                 }
+                loggedIn = connection.state.loggedIn;
             }
+            frame.packet = std::string(); // the request's memory goes before the answer's comes
             if (!event.empty())
                 log("client " + connection.peer + ": " + event);
+            if (refusedLogin) {
+                // Guessing is slowed down per address; an accepted login never waits.
+                const auto answerAt = m_loginThrottle.refused(addressOf(connection.peer), SteadyClock::now());
+                if (answerAt - SteadyClock::now() > LongestRefusalWait) {
+                    reason = "refused too often; connection closed";
+                    break;
+                }
+                if (!sleepUntil(answerAt))
+                    break;
+            }
             const std::string packetBytes = buildPacket(answer.command, answer.payload, counter);
             const bool compress = packetBytes.size() >= m_options.compressFrom;
             if (!sendAll(connection.socket, frameForSending(packetBytes, compress))) {
                 reason = "went away while being answered";
                 break;
             }
+            lastAnswer = SteadyClock::now();
             forgetSeenChanges();
         }
     } catch (const std::exception& e) {

@@ -9,9 +9,12 @@
 
 #include "alarm_simulator.h"
 #include "control.h"
+#include "login_throttle.h"
 #include "responder.h"
 #include "socket.h"
 #include "world.h"
+
+#include "link/frame_budget.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +45,15 @@ struct ServerOptions
     // Above 0: the alarm simulator raises an alarm about this often (seconds, on average).
     double simulateSeconds = 0;
     uint64_t simulateSeed = 1;
+
+    // Limits that keep hostile or broken clients from hurting the others.
+    std::size_t maxClients = 2000;                 // served at once; further connections are closed
+    int32_t maxFrameBeforeLogin = 2 * 1024 * 1024; // body and inflated packet of one request
+    int32_t maxFrameAfterLogin = 16 * 1024 * 1024;
+    std::size_t frameMemory = 256 * 1024 * 1024;   // large requests being read, all clients together
+    std::chrono::milliseconds partialFrameTimeout{10000}; // a begun header that is not finished
+    std::chrono::milliseconds idleTimeout{60000};  // no complete request at all
+    LoginThrottleOptions loginThrottle;
 };
 
 class MsgServer final : public ServerControl
@@ -86,6 +98,11 @@ private:
     };
 
     void acceptLoop();
+    // Accepts one waiting connection and closes it at once: used when no descriptor is left.
+    void shedOneConnection();
+    bool startServing(Socket socket, const std::string& peer);
+    // Sleeps until the moment (false when the server stops first).
+    bool sleepUntil(std::chrono::steady_clock::time_point moment);
     void controlAcceptLoop();
     void serve(Connection& connection);
     void serveControl(ControlConnection& connection);
@@ -101,6 +118,11 @@ private:
     Responder m_responder;
     ControlCommands m_control;
     AlarmSimulator m_simulator; // guarded by m_mutex
+
+    serverlink::FrameMemoryBudget m_frameBudget;
+    LoginThrottle m_loginThrottle;
+    // Kept open so that, out of descriptors, one can be freed to accept and close a connection.
+    Socket m_spareDescriptor;
 
     Socket m_listener;
     Socket m_controlListener;

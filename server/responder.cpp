@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "object_events.h"
 #include "tablewire.h"
+#include "write_rights.h"
 #include "writes.h"
 
 #include "link/packet.h"
@@ -57,31 +58,42 @@ bool listed(const ClientState& client, std::string_view table)
     return false;
 }
 
-// Whether the user's access level may run the module: bit (module - 1) of the level's "prog".
-bool levelMayRun(const World& world, int32_t level, int16_t module)
-{
-    const ServerTable* ud = world.table(Table_Levels);
-    if (!ud || module < 1)
-        return false;
-    const Column* levels = ud->find("level");
-    const Column* prog = ud->find("prog");
-    if (!levels || !prog)
-        return false;
-    for (std::size_t row = 0; row < ud->rowCount(); ++row) {
-        if (ud->isDeleted(row) || levels->integer(row) != level)
-            continue;
-        const std::string_view bits = prog->block(row);
-        const std::size_t byte = static_cast<std::size_t>(module - 1) / 8;
-        return byte < bits.size() && (static_cast<uint8_t>(bits[byte]) >> ((module - 1) % 8) & 1) != 0;
-    }
-    return false;
-}
-
 } // namespace
 
 Responder::Responder(World& world, Clock clock) : m_world(world), m_clock(clock ? std::move(clock) : Clock(oleNow)) {}
 
-Answer Responder::answer(ClientState& client, CommandCode command, std::string_view payload)
+DecodedRequest Responder::decode(CommandCode command, std::string_view payload)
+{
+    DecodedRequest decoded;
+    switch (command) {
+    case Cmd_Message: {
+        records::TGFDataS container;
+        container.Parse(payload);
+        const int main = container.TableIndex("main");
+        DecodedRequest::Message message;
+        message.command = container.GetText(main, container.FieldIndex(main, "command"), 0);
+        const int numberField = container.FieldIndex(main, "number");
+        if (numberField >= 0)
+            message.number = container.GetInt64(main, numberField, 0);
+        message.ip = container.GetText(main, container.FieldIndex(main, "ip"), 0);
+        decoded.message = std::move(message);
+        break;
+    }
+    case Cmd_StatusPoll:
+        if (auto records = parseArchiveRecords(payload))
+            decoded.archiveRecords = std::move(*records);
+        break;
+    case Cmd_RecordAppend: case Cmd_RecordUpdate: case Cmd_DeleteRecord: case Cmd_LookupChange:
+    case Cmd_DirectoryChanged:
+        decoded.writeTarget = writeTarget(command, payload);
+        break;
+    default:
+        break;
+    }
+    return decoded;
+}
+
+Answer Responder::answer(ClientState& client, CommandCode command, std::string_view payload, const DecodedRequest& decoded)
 {
     ++client.packets;
     // A kick or disconnect ordered through the control channel replaces the next answer.
@@ -119,18 +131,18 @@ Answer Responder::answer(ClientState& client, CommandCode command, std::string_v
     case Cmd_GetProfile:
         return {Cmd_Profile, profileBody(client.userName, client.workplaceLevel)};
     case Cmd_StatusPoll:
-        return statusPoll(client, payload);
+        return statusPoll(client, decoded.archiveRecords);
     case Cmd_Updates:
         return updates(client);
     case Cmd_RecordAppend:
     case Cmd_RecordUpdate:
     case Cmd_DeleteRecord:
     case Cmd_LookupChange:
-        return write(command, payload);
+        return write(client, command, payload, decoded.writeTarget);
     case Cmd_DirectoryChanged:
-        return directoryChange(payload);
+        return directoryChange(client, payload, decoded.writeTarget);
     case Cmd_Message:
-        return message(client, payload);
+        return decoded.message ? message(client, payload, *decoded.message) : neutral();
     default:
         return neutral();
     }
@@ -241,7 +253,7 @@ Answer Responder::directory(std::string_view payload)
     return {Cmd_DirectoryFile, directoryFileBody(m_world.directories()[*index])};
 }
 
-Answer Responder::statusPoll(ClientState& client, std::string_view payload)
+Answer Responder::statusPoll(ClientState& client, const std::vector<ArchiveRecord>& archiveRecords)
 {
     std::string embedded;
     std::size_t count = 0;
@@ -252,7 +264,7 @@ Answer Responder::statusPoll(ClientState& client, std::string_view payload)
         count = 2;
     }
     appendChanges(client, true, embedded, count);
-    appendArchiveChunks(payload, embedded, count);
+    appendArchiveChunks(archiveRecords, embedded, count);
 
     std::string out;
     ByteWriter w(out);
@@ -264,15 +276,14 @@ Answer Responder::statusPoll(ClientState& client, std::string_view payload)
     return {Cmd_StatusPoll, std::move(out)};
 }
 
-void Responder::appendArchiveChunks(std::string_view pollPayload, std::string& out, std::size_t& count)
+void Responder::appendArchiveChunks(const std::vector<ArchiveRecord>& records, std::string& out, std::size_t& count)
 {
-    const auto records = parseArchiveRecords(pollPayload);
-    if (!records || records->empty())
+    if (records.empty())
         return;
     // Today exists from its first second on, even before its first event.
     m_world.archive().day(localTimeOf(m_clock()).date);
     std::size_t budget = ArchiveByteBudget;
-    for (const serverlink::ArchiveRecord& record : *records) {
+    for (const ArchiveRecord& record : records) {
         if (count >= MaxEmbeddedPackets)
             return;
         const ArchiveDay* day = m_world.archive().find(record.name);
@@ -287,23 +298,19 @@ void Responder::appendArchiveChunks(std::string_view pollPayload, std::string& o
     }
 }
 
-Answer Responder::message(ClientState& client, std::string_view payload)
+Answer Responder::message(ClientState& client, std::string_view payload, const DecodedRequest::Message& request)
 {
-    records::TGFDataS message;
-    message.Parse(payload);
-    const int main = message.TableIndex("main");
-    const std::string command = message.GetText(main, message.FieldIndex(main, "command"), 0);
+    const std::string& command = request.command;
     // "Mes_Echo" comes back as it is: a probe of the link's round trip for developers.
     if (command == Message_Echo)
         return {Cmd_Message, std::string(payload)};
     if (command != Message_Confirm && command != Message_ConfirmByUnit)
         return neutral();
-    const int numberField = message.FieldIndex(main, "number");
-    const int64_t number = numberField >= 0 ? message.GetInt64(main, numberField, 0) : 0;
-    const std::string ip = message.GetText(main, message.FieldIndex(main, "ip"), 0);
+    const int64_t number = request.number.value_or(0);
+    const std::string& ip = request.ip;
     const bool byUnit = command == Message_ConfirmByUnit;
     const std::string who = records::cp1251::toUtf8(client.userName);
-    if (numberField >= 0 && confirmFire(m_world, number, byUnit, m_clock()))
+    if (request.number && confirmFire(m_world, number, byUnit, m_clock()))
         client.note = command + " of object " + std::to_string(number) + " by " + who + ": back to normal";
     else
         client.note = command + " of unknown object " + std::to_string(number) + " (ip " +
@@ -324,8 +331,28 @@ Answer Responder::updates(ClientState& client)
     return {Cmd_Updates, std::move(out)};
 }
 
+void Responder::reloadEverything(ClientState& client, bool statusAnswer, std::string& out, std::size_t& count)
+{
+    for (auto& [index, pools] : client.textPools) {
+        const EncodedTable& encoded = columnsOf(index);
+        appendEmbedded(out, Cmd_TableColumns, encoded.body);
+        pools = encoded.poolLengths;
+        ++count;
+    }
+    if (statusAnswer) {
+        for (const Directory& directory : m_world.directories()) {
+            appendEmbedded(out, Cmd_DirectoryFile, directoryFileBody(directory));
+            ++count;
+        }
+    }
+    client.seen = m_world.lastSequence();
+}
+
 void Responder::appendChanges(ClientState& client, bool statusAnswer, std::string& out, std::size_t& count)
 {
+    // Too far behind: the changes it missed are gone, so everything it holds comes again.
+    if (m_world.changesMissedAfter(client.seen) && count + client.textPools.size() + m_world.directories().size() < MaxEmbeddedPackets)
+        return reloadEverything(client, statusAnswer, out, count);
     std::set<std::tuple<uint8_t, uint16_t, uint32_t>> sent;
     while (count + 2 <= MaxEmbeddedPackets && out.size() < EmbeddedByteBudget) {
         const std::vector<Change> changes = m_world.changesAfter(client.seen, 64);
@@ -369,28 +396,59 @@ void Responder::appendChanges(ClientState& client, bool statusAnswer, std::strin
     }
 }
 
-Answer Responder::write(CommandCode command, std::string_view payload)
+Answer Responder::write(ClientState& client, CommandCode command, std::string_view payload, const std::string& target)
 {
+    const WriteVerdict verdict = mayWrite(m_world, client.module, client.level, command, target);
+    if (!verdict.allowed) {
+        noteRefusal(client, command, target, verdict.reason);
+        // The acknowledgement releases the client's edit; nothing else follows.
+        records::ByteReader in(payload);
+        in.skip(records::Name9);
+        const int32_t key = command == Cmd_RecordAppend ? 0 : in.i32();
+        return writeAcknowledgement(command, target, in.ok() ? key : 0);
+    }
     WriteResult result;
     if (command == Cmd_RecordAppend || command == Cmd_RecordUpdate)
-        result = applyRecordSave(m_world, payload, command == Cmd_RecordUpdate);
+        result = applyRecordSave(m_world, payload, command == Cmd_RecordUpdate, verdict.onlyFields);
     else if (command == Cmd_DeleteRecord)
         result = applyRecordDelete(m_world, payload);
     else
         result = applyLookupChange(m_world, payload);
+    if (result.forbidden)
+        noteRefusal(client, command, target, result.error);
     // The acknowledgement releases the client's edit even when nothing was applied: its data then
     // simply stays as it was, since no record image follows.
-    return {Cmd_WriteAck, writeAckBody(result.table, result.key)};
+    return writeAcknowledgement(command, result.table, result.key);
 }
 
-Answer Responder::directoryChange(std::string_view payload)
+Answer Responder::writeAcknowledgement(CommandCode command, std::string_view target, int32_t key)
 {
+    if (command == Cmd_DirectoryChanged) {
+        std::string body;
+        ByteWriter(body).fixedText(target, records::Name41);
+        return {Cmd_DirectoryChanged, std::move(body)};
+    }
+    return {Cmd_WriteAck, writeAckBody(target, key)};
+}
+
+Answer Responder::directoryChange(ClientState& client, std::string_view payload, const std::string& target)
+{
+    const WriteVerdict verdict = mayWrite(m_world, client.module, client.level, Cmd_DirectoryChanged, target);
+    if (!verdict.allowed) {
+        noteRefusal(client, Cmd_DirectoryChanged, target, verdict.reason);
+        return writeAcknowledgement(Cmd_DirectoryChanged, target, 0);
+    }
     const WriteResult result = applyDirectoryChange(m_world, payload);
     // The directory editor leaves its edit mode on this notice; the new directory itself reaches
     // every workstation in the following status answers.
-    std::string body;
-    ByteWriter(body).fixedText(result.table, records::Name41);
-    return {Cmd_DirectoryChanged, std::move(body)};
+    return writeAcknowledgement(Cmd_DirectoryChanged, result.table, 0);
+}
+
+void Responder::noteRefusal(ClientState& client, CommandCode command, std::string_view target, const std::string& reason)
+{
+    client.note = "write refused: " + std::string(commandName(command)) + " on \"" + records::cp1251::toUtf8(target)
+        + "\" by " + records::cp1251::toUtf8(client.userName) + " (module " + std::to_string(client.module)
+        + ", level " + std::to_string(client.level) + "): " + reason;
 }
 
 void Responder::clientGone(ClientState& client)

@@ -8,10 +8,12 @@
 #include "world.h"
 
 #include "link/commands.h"
+#include "link/payloads.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,21 @@ struct Answer
 inline constexpr std::size_t MaxEmbeddedPackets = 255;
 inline constexpr std::size_t EmbeddedByteBudget = 512 * 1024;
 
+// What a request carries that can be decoded without the world. The server decodes it before it
+// takes the world's lock, so a large container from one client does not hold up the others.
+struct DecodedRequest
+{
+    struct Message
+    {
+        std::string command;            // "command" of the container's table "main"
+        std::optional<int64_t> number;  // "number", when the container has the field
+        std::string ip;                 // "ip" (Windows-1251)
+    };
+    std::optional<Message> message;     // Cmd_Message
+    std::vector<serverlink::ArchiveRecord> archiveRecords; // Cmd_StatusPoll
+    std::string writeTarget;            // the table or directory a write names
+};
+
 class Responder
 {
 public:
@@ -57,7 +74,15 @@ public:
 
     explicit Responder(World& world, Clock clock = {});
 
-    Answer answer(ClientState& client, serverlink::CommandCode command, std::string_view payload);
+    // Needs no lock: it reads nothing but the payload.
+    static DecodedRequest decode(serverlink::CommandCode command, std::string_view payload);
+
+    Answer answer(ClientState& client, serverlink::CommandCode command, std::string_view payload,
+                  const DecodedRequest& decoded);
+    Answer answer(ClientState& client, serverlink::CommandCode command, std::string_view payload)
+    {
+        return answer(client, command, payload, decode(command, payload));
+    }
 
     // The connection ended: a logged-in user's controlled-user records go off line.
     void clientGone(ClientState& client);
@@ -69,17 +94,23 @@ private:
     Answer login(ClientState& client, std::string_view payload);
     Answer table(ClientState& client, std::string_view payload);
     Answer directory(std::string_view payload);
-    Answer statusPoll(ClientState& client, std::string_view payload);
-    Answer message(ClientState& client, std::string_view payload);
+    Answer statusPoll(ClientState& client, const std::vector<serverlink::ArchiveRecord>& archiveRecords);
+    Answer message(ClientState& client, std::string_view payload, const DecodedRequest::Message& message);
     // Archive chunks for the poll's archive records, within the answer's packet count and the
     // archive byte budget.
-    void appendArchiveChunks(std::string_view pollPayload, std::string& out, std::size_t& count);
+    void appendArchiveChunks(const std::vector<serverlink::ArchiveRecord>& records, std::string& out, std::size_t& count);
     Answer updates(ClientState& client);
-    Answer write(serverlink::CommandCode command, std::string_view payload);
-    Answer directoryChange(std::string_view payload);
+    Answer write(ClientState& client, serverlink::CommandCode command, std::string_view payload, const std::string& target);
+    Answer directoryChange(ClientState& client, std::string_view payload, const std::string& target);
+    // The acknowledgement of a write, also of one that changed nothing.
+    static void noteRefusal(ClientState& client, serverlink::CommandCode command, std::string_view target,
+                            const std::string& reason);
+    static Answer writeAcknowledgement(serverlink::CommandCode command, std::string_view target, int32_t key);
 
     // Embedded packets of the changes the client has not seen, within the limits.
     void appendChanges(ClientState& client, bool statusAnswer, std::string& out, std::size_t& count);
+    // Every table the client loaded (and, in a status answer, every directory) again.
+    void reloadEverything(ClientState& client, bool statusAnswer, std::string& out, std::size_t& count);
     void setUserOnline(std::string_view userName, bool online);
 
     World& m_world;

@@ -1,14 +1,17 @@
 #include "socket.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,7 +62,7 @@ Socket listenOn(const std::string& address, uint16_t port)
     if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
         throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + ": "
                                  + std::strerror(errno));
-    if (::listen(s.fd(), 64) != 0)
+    if (::listen(s.fd(), SOMAXCONN) != 0)
         throw std::runtime_error(std::string("listen: ") + std::strerror(errno));
     return s;
 }
@@ -73,16 +76,21 @@ uint16_t localPort(const Socket& socket)
     return ntohs(addr.sin_port);
 }
 
-Socket acceptWithin(const Socket& listener, int timeoutMs, std::string& peer)
+Socket acceptWithin(const Socket& listener, int timeoutMs, std::string& peer, int* error)
 {
+    if (error)
+        *error = 0;
     pollfd p{listener.fd(), POLLIN, 0};
     if (::poll(&p, 1, timeoutMs) <= 0)
         return {};
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
     Socket client(::accept4(listener.fd(), reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC));
-    if (!client.valid())
+    if (!client.valid()) {
+        if (error)
+            *error = errno;
         return {};
+    }
     const int on = 1;
     // Request and answer alternate: small answers must not wait for Nagle's timer.
     ::setsockopt(client.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -90,6 +98,30 @@ Socket acceptWithin(const Socket& listener, int timeoutMs, std::string& peer)
     inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
     peer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
     return client;
+}
+
+std::size_t connectionsWithinDescriptorLimit(std::size_t wanted)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return wanted;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    // Listeners, the control channel, the log, the spare descriptor and the libraries' own.
+    const rlim_t reserve = std::min<rlim_t>(64, limit.rlim_cur / 4);
+    const rlim_t room = limit.rlim_cur > reserve ? limit.rlim_cur - reserve : 1;
+    return std::min(wanted, static_cast<std::size_t>(room));
+}
+
+Socket spareDescriptor()
+{
+    return Socket(::open("/dev/null", O_RDONLY | O_CLOEXEC));
 }
 
 bool sendAll(const Socket& socket, std::string_view bytes)

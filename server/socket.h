@@ -40,8 +40,15 @@ Socket listenOn(const std::string& address, uint16_t port);
 uint16_t localPort(const Socket& socket);
 
 // Waits up to timeoutMs for a connection; an invalid socket when none came. `peer` gets
-// "address:port" of the client.
-Socket acceptWithin(const Socket& listener, int timeoutMs, std::string& peer);
+// "address:port" of the client; `error`, when given, the errno of a failed accept (else 0).
+Socket acceptWithin(const Socket& listener, int timeoutMs, std::string& peer, int* error = nullptr);
+
+// How many connections fit in the process's open-file limit beside a reserve for everything
+// else (at most `wanted`). Raises the soft limit to the hard one first.
+std::size_t connectionsWithinDescriptorLimit(std::size_t wanted);
+
+// A descriptor that holds nothing ("/dev/null"), kept in reserve.
+Socket spareDescriptor();
 
 // Writes every byte; false when the connection failed.
 bool sendAll(const Socket& socket, std::string_view bytes);

@@ -61,6 +61,10 @@ void World::append(Change change)
 {
     change.sequence = ++m_sequence;
     m_changes.push_back(change);
+    while (m_changes.size() > m_changeLogLimit) {
+        m_forgottenUnseen = m_changes.front().sequence;
+        m_changes.pop_front();
+    }
 }
 
 std::vector<Change> World::changesAfter(uint64_t seen, std::size_t limit) const

@@ -75,6 +75,9 @@ struct DemoUser
     std::string role;      // what the user is in the demo (Windows-1251)
 };
 
+// About 1.6 MB of log; a client further behind than this reloads its tables.
+inline constexpr std::size_t DefaultChangeLogLimit = 100000;
+
 class World
 {
 public:
@@ -111,6 +114,12 @@ public:
     // Forgets the changes every client has seen.
     void forgetChangesUpTo(uint64_t sequence);
     std::size_t changeLogSize() const { return m_changes.size(); }
+    // The log keeps at most this many changes: beyond it the oldest are forgotten even when a
+    // client has not seen them (a client that never polls cannot make the log grow for ever).
+    void setChangeLogLimit(std::size_t limit) { m_changeLogLimit = limit; }
+    // Whether changes after `seen` were forgotten before a client that saw up to `seen` was told
+    // of them: such a client must load its tables again.
+    bool changesMissedAfter(uint64_t seen) const { return seen < m_forgottenUnseen; }
 
 private:
     void append(Change change);
@@ -122,6 +131,9 @@ private:
     DayArchiveStore m_archive;
     std::deque<Change> m_changes;
     uint64_t m_sequence = 0;
+    std::size_t m_changeLogLimit = DefaultChangeLogLimit;
+    uint64_t m_forgottenUnseen = 0; // the last change dropped for the limit
+
 };
 
 } // namespace msgserver

@@ -60,6 +60,33 @@ void applyValue(Column& column, std::size_t row, const FieldValue& value)
     }
 }
 
+// Whether the value equals what the record holds now.
+bool sameAsStored(const Column& column, std::size_t row, const FieldValue& value)
+{
+    switch (column.type()) {
+    case gfVarText:
+        return column.text(row) == value.bytes;
+    case gfWordLookup: case gfByteLookup:
+        return column.integer(row) == static_cast<int64_t>(value.lookupCode);
+    default:
+        return column.slot(row) == value.bytes;
+    }
+}
+
+// The first value that changes a field outside `onlyFields`; nullptr when there is none.
+const FieldValue* forbiddenChange(const ServerTable& table, std::optional<std::size_t> row,
+                                  const std::vector<FieldValue>& values, const std::vector<std::string_view>& onlyFields)
+{
+    for (const FieldValue& value : values) {
+        const Column& column = table.column(value.column);
+        if (std::find(onlyFields.begin(), onlyFields.end(), column.name()) != onlyFields.end())
+            continue;
+        if (!row || !sameAsStored(column, *row, value))
+            return &value;
+    }
+    return nullptr;
+}
+
 std::optional<std::size_t> findTable(World& world, const std::string& name, WriteResult& result)
 {
     result.table = name;
@@ -72,7 +99,8 @@ std::optional<std::size_t> findTable(World& world, const std::string& name, Writ
 
 } // namespace
 
-WriteResult applyRecordSave(World& world, std::string_view body, bool existing)
+WriteResult applyRecordSave(World& world, std::string_view body, bool existing,
+                            const std::vector<std::string_view>& onlyFields)
 {
     WriteResult result;
     ByteReader in(body);
@@ -116,7 +144,15 @@ WriteResult applyRecordSave(World& world, std::string_view body, bool existing)
             return result;
         }
         row = *found;
-    } else {
+    }
+    if (!onlyFields.empty()) {
+        if (const FieldValue* value = forbiddenChange(table, existing ? std::optional(row) : std::nullopt, values, onlyFields)) {
+            result.error = "field " + table.column(value->column).name() + " may not be written";
+            result.forbidden = true;
+            return result;
+        }
+    }
+    if (!existing) {
         row = table.appendRecord();
         result.key = table.key(row);
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace msgserver {
 
@@ -20,11 +21,14 @@ struct WriteResult
     std::optional<std::size_t> tableIndex;
     std::optional<std::size_t> row; // the record written
     std::string error;    // why nothing was applied
+    bool forbidden = false; // nothing was applied because a field may not be written
 };
 
 // A saved record: name9, (for an existing record) int32 key, then name/value pairs to the end.
-// Appends or changes the record and logs the change.
-WriteResult applyRecordSave(World& world, std::string_view body, bool existing);
+// Appends or changes the record and logs the change. With `onlyFields` not empty, a pair of any
+// other field must repeat the record's current value, or nothing is applied.
+WriteResult applyRecordSave(World& world, std::string_view body, bool existing,
+                            const std::vector<std::string_view>& onlyFields = {});
 
 // name9 and int32 key: sets the deleted bit of the record and logs the change.
 WriteResult applyRecordDelete(World& world, std::string_view body);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -259,6 +261,94 @@ TEST(FrameRead, ImpossibleRatioIsRefusedBeforeInflating)
     const std::string stream = zlibOf("x");
     EXPECT_FALSE(inflateExactly(stream, 100 << 20));
     EXPECT_EQ(inflateExactly(stream, 1), std::optional<std::string>("x"));
+}
+
+} // namespace
+
+namespace {
+
+// A frame whose body is a real zlib stream of `original` zero bytes.
+std::string zeroBomb(std::size_t original)
+{
+    const std::string zeros(original, '\0');
+    uLongf capacity = compressBound(static_cast<uLong>(zeros.size()));
+    std::string stream(capacity, '\0');
+    compress2(reinterpret_cast<Bytef*>(stream.data()), &capacity, reinterpret_cast<const Bytef*>(zeros.data()),
+              static_cast<uLong>(zeros.size()), 9);
+    stream.resize(capacity);
+    return frameWithHeader({FrameKindCompressed, static_cast<int32_t>(stream.size()), static_cast<int32_t>(original)},
+                           stream);
+}
+
+TEST(FrameLimits, AFrameAboveTheReadersLimitIsRefusedBeforeItsBodyIsRead)
+{
+    struct Case { const char* what; std::string frame; int32_t maxData; int32_t maxOriginal; FrameStatus expected; };
+    const std::string packet = buildPacket(Cmd_Message, patternPayload(3000), 1);
+    const Case cases[] = {
+        {"plain at the limit", frameForSending(packet, false), static_cast<int32_t>(packet.size()), 1, FrameStatus::Packet},
+        {"plain one above", frameForSending(packet, false), static_cast<int32_t>(packet.size()) - 1, MaxFrameLength,
+         FrameStatus::TooLarge},
+        {"compressed within both", zeroBomb(1 << 20), 1 << 20, 1 << 20, FrameStatus::Packet},
+        {"compressed inflating above", zeroBomb((1 << 20) + 1), 1 << 20, 1 << 20, FrameStatus::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedSource source(c.frame);
+        FrameReadOptions options;
+        options.maxDataLength = c.maxData;
+        options.maxOriginalLength = c.maxOriginal;
+        const FrameResult result = readFrame(source, options);
+        EXPECT_EQ(result.status, c.expected);
+        if (c.expected == FrameStatus::TooLarge)
+            EXPECT_EQ(source.position(), TransportHeaderSize); // nothing of the body was taken
+    }
+}
+
+TEST(FrameLimits, ALargeFrameWaitsForSharedMemoryAndIsBusyWhenItDoesNotCome)
+{
+    FrameMemoryBudget budget(3 << 20, 64 * 1024);
+    const std::string frame = zeroBomb(2 << 20);
+    FrameReadOptions options;
+    options.budget = &budget;
+    options.budgetWaitMs = 50;
+    {
+        auto held = budget.acquire(2 << 20, 0);
+        ASSERT_TRUE(held);
+        ScriptedSource source(frame);
+        EXPECT_EQ(readFrame(source, options).status, FrameStatus::Busy);
+        EXPECT_EQ(source.position(), TransportHeaderSize);
+    }
+    ScriptedSource source(frame);
+    const FrameResult result = readFrame(source, options);
+    ASSERT_EQ(result.status, FrameStatus::Packet);
+    EXPECT_EQ(result.packet.size(), std::size_t{2} << 20);
+    EXPECT_EQ(budget.inUse(), 0u);
+    EXPECT_GE(budget.peak(), (std::size_t{2} << 20) + frame.size() - TransportHeaderSize);
+}
+
+TEST(FrameMemoryBudget, SmallNeedsAreFreeLargeOnesQueueAndTooLargeOnesAreRefused)
+{
+    FrameMemoryBudget budget(1000, 10);
+    EXPECT_TRUE(budget.acquire(10, 0));
+    EXPECT_FALSE(budget.acquire(1001, 1000)); // more than there is: refused at once
+    auto first = budget.acquire(600, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(budget.inUse(), 600u);
+    EXPECT_FALSE(budget.acquire(600, 20));
+    std::thread giver([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        first.reset();
+    });
+    auto second = budget.acquire(600, 5000);
+    giver.join();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(budget.inUse(), 600u);
+    // A reader that is told to stop gives up its wait at once.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(budget.acquire(600, 5000, [] { return true; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    second.reset();
+    EXPECT_EQ(budget.inUse(), 0u);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <poll.h>
+#include <cerrno>
 
 namespace msgserver::testing {
 namespace {
@@ -35,14 +37,31 @@ std::string win(std::string_view utf8)
     return records::cp1251::fromUtf8(utf8);
 }
 
-TestServer::TestServer(WorldOptions world, bool control)
+TestServer::TestServer(WorldOptions world, bool control, const std::function<void(ServerOptions&)>& adjust)
 {
     ServerOptions options;
     options.port = 0;
     if (control)
         options.controlPort = 0;
+    options.log = [log = m_log](std::string_view line) {
+        std::lock_guard lock(log->mutex);
+        log->lines.emplace_back(line);
+    };
+    if (adjust)
+        adjust(options);
     m_server = std::make_unique<MsgServer>(generateWorld(world), options);
     m_server->start();
+}
+
+std::vector<std::string> TestServer::logLinesWith(std::string_view text) const
+{
+    std::lock_guard lock(m_log->mutex);
+    std::vector<std::string> found;
+    for (const std::string& line : m_log->lines) {
+        if (line.find(text) != std::string::npos)
+            found.push_back(line);
+    }
+    return found;
 }
 
 TestClient::TestClient(uint16_t port) : m_socket(connectTo(port))
@@ -80,6 +99,15 @@ std::optional<Reply> TestClient::readAnswer(int timeoutMs)
 
 bool TestClient::closedByServer(int timeoutMs)
 {
+    if (timeoutMs <= 0) {
+        // A look without waiting: readable with nothing to read (or an error) is a closed socket.
+        pollfd p{m_socket.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return false;
+        char peek = 0;
+        const ssize_t n = ::recv(m_socket.fd(), &peek, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
     char byte = 0;
     return m_source->readExactly(&byte, 1, timeoutMs) == serverlink::ReadStatus::Closed;
 }

@@ -9,6 +9,9 @@
 #include "link/commands.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,14 +22,24 @@ namespace msgserver::testing {
 class TestServer
 {
 public:
-    explicit TestServer(WorldOptions world = {}, bool control = true);
+    // `adjust` may change the server's options (its limits) before it starts.
+    explicit TestServer(WorldOptions world = {}, bool control = true,
+                        const std::function<void(ServerOptions&)>& adjust = {});
     ~TestServer() { m_server->stop(); }
 
     MsgServer& server() { return *m_server; }
     uint16_t port() const { return m_server->port(); }
     uint16_t controlPort() const { return m_server->controlPort(); }
+    // The server's log lines so far that contain the text.
+    std::vector<std::string> logLinesWith(std::string_view text) const;
 
 private:
+    struct Log
+    {
+        mutable std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<Log> m_log = std::make_shared<Log>();
     std::unique_ptr<MsgServer> m_server;
 };
 
@@ -46,11 +59,12 @@ public:
     bool connected() const { return m_socket.valid(); }
     std::optional<Reply> exchange(serverlink::CommandCode command, std::string_view payload = {},
                                   bool compress = false, int64_t counter = 1);
+    Socket& socket() { return m_socket; }
     // Writes bytes as they are (raw packets, garbage).
     bool sendRaw(std::string_view bytes);
     // Reads one answer frame without sending anything.
     std::optional<Reply> readAnswer(int timeoutMs = 5000);
-    // True when the server closed the connection within the time.
+    // True when the server closed the connection within the time (0: has closed it already).
     bool closedByServer(int timeoutMs = 5000);
 
     // Cmd_Login with the enciphered password; returns the answer's command (0 when none came).

@@ -107,7 +107,8 @@ TEST(ServerTables, AnEditReachesTheOtherClients)
     editor.poll(); // the workstation's first answer carries the enterprises and cities
     other.poll();
 
-    // The edit goes through the records engine's own save, as the workstation makes it.
+    // The edit goes through the records engine's own save, as the workstation makes it when it
+    // assigns a fire unit (the one kind of object edit a workstation may make).
     records::TGFBaseC& mes = editor.table("mes");
     std::optional<Reply> ack;
     mes.OnNetDataSend = [&](records::TGFBaseC&, uint32_t command, std::string_view data) {
@@ -115,7 +116,6 @@ TEST(ServerTables, AnEditReachesTheOtherClients)
     };
     mes.SetRecordIndex(17);
     ASSERT_TRUE(mes.Edit());
-    mes.FieldByName("name")->SetAsString(win("Склад ООО «Север»"));
     mes.FieldByName("mesto_2")->SetAsInteger(5);
     mes.Post();
     ASSERT_TRUE(ack);
@@ -124,11 +124,10 @@ TEST(ServerTables, AnEditReachesTheOtherClients)
     EXPECT_EQ(in.fixedText(records::Name9), "mes");
     EXPECT_EQ(in.i32(), 17);
     // Nothing changed at the editor yet: the server's record comes back with the next poll.
-    EXPECT_NE(editor.value("mes", 17, "name"), win("Склад ООО «Север»"));
+    EXPECT_NE(editor.value("mes", 17, "mesto_2"), "5");
 
     for (Mirror* m : {&editor, &other}) {
         EXPECT_EQ(m->poll(), std::vector<CommandCode>{Cmd_RecordPut});
-        EXPECT_EQ(m->value("mes", 17, "name"), win("Склад ООО «Север»"));
         EXPECT_EQ(m->value("mes", 17, "mesto_2"), "5");
         EXPECT_EQ(m->value("mes", 17, "status"), serverText(server, "mes", 16, "status"));
     }

@@ -137,3 +137,27 @@ TEST(DemoWorld, UsersLevelsAndControlledUsersFitTogether)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChangeLog, KeepsAtMostItsLimitAndTellsWhoMissedChanges)
+{
+    msgserver::World world;
+    world.setChangeLogLimit(10);
+    for (int i = 0; i < 25; ++i)
+        world.recordChanged(0, static_cast<std::size_t>(i));
+    EXPECT_EQ(world.changeLogSize(), 10u);
+    EXPECT_EQ(world.lastSequence(), 25u);
+    // Changes 1 to 15 are gone: a client that saw up to 14 missed some; one at 15 missed none.
+    EXPECT_TRUE(world.changesMissedAfter(0));
+    EXPECT_TRUE(world.changesMissedAfter(14));
+    EXPECT_FALSE(world.changesMissedAfter(15));
+    const auto changes = world.changesAfter(15, 100);
+    ASSERT_EQ(changes.size(), 10u);
+    EXPECT_EQ(changes.front().sequence, 16u);
+    // Forgetting what everyone has seen is no miss.
+    world.forgetChangesUpTo(20);
+    EXPECT_FALSE(world.changesMissedAfter(15));
+}
+
+} // namespace

@@ -104,6 +104,8 @@ TEST(LinktoolCrypt, BadOptionsAreUsageErrors)
         {"encrypt --add-key 4294967296", "--add-key"},
         {"encrypt --mult-key seven", "--mult-key"},
         {"encrypt --password", "--password"},
+        {"encrypt --password 日本", "Windows-1251 cannot hold"},
+        {"decrypt --password ключ€✓", "Windows-1251 cannot hold"},
         {"decrypt --key 1", "--key"},
     };
     for (const auto& c : cases) {

@@ -34,8 +34,13 @@ records::TCryptLib cipherFromOptions(const std::vector<std::string>& args)
     records::TCryptLib crypt;
     try {
         // The terminal gives UTF-8; the key is Windows-1251 like every other text of the link.
-        if (auto password = options.value("--password"))
-            crypt.setPassword(records::cp1251::fromUtf8(*password));
+        if (auto password = options.value("--password")) {
+            const std::string key = records::cp1251::fromUtf8(*password);
+            // A character the encoding lacks would become '?': another key than the one typed.
+            if (records::cp1251::toUtf8(key) != *password)
+                throw UsageError{"--password holds characters that Windows-1251 cannot hold"};
+            crypt.setPassword(key);
+        }
         crypt.setAddKey(keyOption(options, "--add-key", records::CryptDefaultAddKey));
         crypt.setMultKey(keyOption(options, "--mult-key", records::CryptDefaultMultKey));
     } catch (const records::CryptError& e) {
