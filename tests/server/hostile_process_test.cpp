@@ -130,6 +130,9 @@ TEST(ServerProcess, OutOfDescriptorsTheServerNeitherSpinsNorLocksEveryoneOutForG
 
 TEST(ServerProcess, CompressedBombsFromManyClientsDoNotInflateTheServer)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's shadow memory multiplies every byte the server touches";
+#endif
     ServerProcess server({"--quiet"});
     ASSERT_TRUE(server.started());
     const std::size_t baseline = server.peakResidentBytes();
