@@ -66,14 +66,6 @@ void cl::initialize()
 {
     m_settings = readServerSettings(m_wiring.settingsPath, m_profile.startAddressDefault);
     m_serverTag = m_settings.address + "-" + std::to_string(m_settings.port);
-    if (m_profile.createArchiveFolder) {
-        std::error_code error;
-        std::filesystem::path root = m_wiring.tempRoot;
-        if (root.empty())
-            root = std::filesystem::temp_directory_path(error);
-        m_archiveFolder = root / "temp" / m_serverTag;
-        std::filesystem::create_directories(m_archiveFolder, error); // a failure shows later, when written
-    }
     m_stop = false;
     m_connected = false;
 }
@@ -252,8 +244,8 @@ void cl::stepConnected()
     if (m_profile.validPacketResetsErrors)
         m_linkErrors = 0;
     runUi([this] { advanceActivity(); });
-    if (m_archiveButtonsWaiting.exchange(false))
-        runUi([this] { m_wiring.host.enableArchiveButtons(); });
+    if (m_packetAwaited.exchange(false))
+        runUi([this] { m_wiring.observer.awaitedPacketArrived(); });
 
     ReceivedPacket packet{view->header, view->payload};
     if (m_profile.emptyPayloadWhenLengthZero && packet.header.length == 0)
@@ -271,7 +263,7 @@ void cl::stepDisconnected()
     if (m_loggedIn.exchange(false) || wasEstablished) {
         if (m_profile.reconnectAfterLoss && m_autoConnect)
             m_keepReconnecting = true;
-        runUi([this] { m_wiring.host.sessionLost(); });
+        runUi([this] { m_wiring.observer.sessionLost(); });
     }
     if (!m_autoConnect)
         return;
@@ -326,7 +318,7 @@ void cl::connectNow(int64_t now)
         runUi([this] {
             // After a loss the attempts go on by themselves; only an attempt the operator asked
             // for from the dialog stops at the first failure.
-            if (m_wiring.host.showNoServer() && !m_keepReconnecting)
+            if (m_wiring.observer.connectFailed() && !m_keepReconnecting)
                 m_autoConnect = false;
         });
     }
@@ -335,7 +327,7 @@ void cl::connectNow(int64_t now)
 void cl::login()
 {
     std::string typed;
-    runUi([&] { typed = m_wiring.host.passwordText(); });
+    runUi([&] { typed = m_wiring.observer.passwordText(); });
     m_password = trimmed(typed).substr(0, MaxPasswordLength);
 
     std::string cipherText;
@@ -343,7 +335,7 @@ void cl::login()
         cipherText = records::TCryptLib().EncryptToHex(m_password);
     const std::string payload = buildLoginPayload(m_profile.moduleCode, m_profile.version, cipherText);
 
-    runUi([this] { m_wiring.host.requestingAccess(); });
+    runUi([this] { m_wiring.observer.loginQueued(); });
     queuePacket(Cmd_Login, payload);
     m_answerExpected = true;
     if (m_profile.queueOperatorsAfterLogin)
@@ -371,16 +363,12 @@ std::string cl::buildPoll()
 {
     if (m_profile.pollKind == PollKind::Updates)
         return buildPacket(Cmd_Updates, {}, 0);
-    std::optional<ArchiveRecord> record;
-    if (m_wiring.archive) {
-        runUi([&] {
-            record = m_wiring.archive->archiveRecord();
-            if (record)
-                m_wiring.archive->archiveRecordSent();
-        });
-    }
-    const auto records = record ? std::span<const ArchiveRecord>(&*record, 1) : std::span<const ArchiveRecord>();
-    return buildPacket(Cmd_StatusPoll, buildStatusPollPayload(records), 0);
+    std::string payload;
+    if (m_wiring.pollPayload)
+        runUi([&] { payload = m_wiring.pollPayload(); });
+    else
+        payload = buildStatusPollPayload({});
+    return buildPacket(Cmd_StatusPoll, payload, 0);
 }
 
 std::optional<std::string> cl::receiveFrame(FrameStatus& status)
@@ -396,11 +384,11 @@ std::optional<std::string> cl::receiveFrame(FrameStatus& status)
     options.cancelled = [this] {
         return m_stop.load() || m_disconnectRequested.load() || (m_profile.watchdogInSession && watchdogExpired());
     };
-    const bool splash = !m_established;
-    options.progress = [this, splash](int32_t maximum, int32_t position) {
+    const bool reportProgress = !m_established;
+    options.progress = [this, reportProgress](int32_t maximum, int32_t position) {
         m_lastBytesMs = m_wiring.clock.monotonicMs();
-        if (splash)
-            runUi([&] { m_wiring.host.splashProgress(maximum, position); });
+        if (reportProgress)
+            runUi([&] { m_wiring.observer.frameProgress(maximum, position); });
     };
     m_receiving = true;
     FrameResult frame = readFrame(*m_transport, options);
@@ -461,7 +449,7 @@ void cl::answerDisconnectRequest(const InnerHeader& request)
         loseLink(LinkLoss::DisconnectRequested);
         m_transport.reset();
     }
-    runUi([this] { m_wiring.host.statusRepaint(); });
+    runUi([this] { m_wiring.observer.stateChanged(); });
 }
 
 void cl::kick()
@@ -469,7 +457,7 @@ void cl::kick()
     m_autoConnect = false;
     m_keepReconnecting = false;
     loseLink(LinkLoss::Kicked);
-    runUi([this] { m_wiring.host.statusRepaint(); });
+    runUi([this] { m_wiring.observer.stateChanged(); });
 }
 
 void cl::closeLink()
@@ -519,7 +507,7 @@ void cl::advanceActivity()
     m_activity = m_activity >= m_profile.activityMax ? m_profile.activityMin : m_activity + 1;
     if (m_activity < m_profile.activityMin)
         m_activity = m_profile.activityMin;
-    m_wiring.host.linkActivity(m_activity);
+    m_wiring.observer.linkActivity(m_activity);
 }
 
 } // namespace serverlink

@@ -12,7 +12,7 @@
 #include "link/dispatch.h"
 #include "link/frame.h"
 #include "link/send_queue.h"
-#include "link/session_host.h"
+#include "link/session_observer.h"
 #include "link/session_profile.h"
 #include "link/settings.h"
 #include "link/transport.h"
@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,11 +45,12 @@ struct SessionWiring
 {
     Clock& clock;
     UiStepRunner& ui;
-    SessionHost& host;
+    SessionObserver& observer;
     TransportFactory makeTransport;
-    ArchiveRecordProvider* archive = nullptr; // the workstation's status-poll record
+    // The payload of every status poll, asked for (as a UI step) when one is sent; empty: a poll
+    // that carries no records.
+    std::function<std::string()> pollPayload;
     std::string settingsPath = "setup.ini";
-    std::filesystem::path tempRoot;           // empty: the system's temporary-files folder
 };
 
 class cl
@@ -62,7 +64,7 @@ public:
     // Handlers run as UI steps; only commands of the profile's dispatch order are accepted.
     bool setHandler(CommandCode command, PacketHandler handler);
 
-    // Thread start: read the settings, create the archive folder, then run the loop.
+    // Thread start: read the settings, then run the loop.
     void start();
     // The thread-start work without the thread (start() does it first).
     void initialize();
@@ -86,7 +88,8 @@ public:
     void cancelConnect();
     void setPollingEnabled(bool enabled) { m_pollingEnabled = enabled; }
     void setSessionEstablished(bool established) { m_established = established; }
-    void setArchiveButtonsWaiting(bool waiting) { m_archiveButtonsWaiting = waiting; }
+    // The next valid packet is reported to the observer (awaitedPacketArrived).
+    void awaitPacket(bool awaiting) { m_packetAwaited = awaiting; }
     // The main window closes: write a raw Cmd_Logout, close the connection, stop reconnecting.
     void logout();
     // The main window's watchdog timer: true when the link was found silent and is being closed
@@ -110,7 +113,6 @@ public:
     // Set by initialize().
     const ServerSettings& settings() const { return m_settings; }
     const std::string& serverTag() const { return m_serverTag; }
-    const std::filesystem::path& archiveFolder() const { return m_archiveFolder; }
     const SessionProfile& profile() const { return m_profile; }
 
 private:
@@ -144,7 +146,6 @@ private:
 
     ServerSettings m_settings;
     std::string m_serverTag;
-    std::filesystem::path m_archiveFolder;
     std::string m_password;     // session thread
     std::string m_outgoing;     // session thread: the queued packet being sent
     std::string m_received;     // session thread: the last packet read
@@ -166,7 +167,7 @@ private:
     std::atomic<bool> m_answerExpected{false};
     std::atomic<bool> m_sending{false};
     std::atomic<bool> m_receiving{false};
-    std::atomic<bool> m_archiveButtonsWaiting{false};
+    std::atomic<bool> m_packetAwaited{false};
     std::atomic<bool> m_disconnectRequested{false};
     std::atomic<bool> m_logoutRequested{false};
     std::atomic<int32_t> m_linkErrors{0};

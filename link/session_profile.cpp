@@ -26,7 +26,6 @@ SessionProfile SessionProfile::alarmdesk(const ProgramVersion& version)
     p.queueOperatorsAfterLogin = true;
     p.showNoServer = true;
     p.disconnectReply = DisconnectRequestReply::AckThenDisconnect;
-    p.createArchiveFolder = true;
     p.watchdogIdleMs = 10000;
     p.watchdogCountsSentPackets = false;
     p.watchdogWaitsForIdleSession = false;
@@ -67,7 +66,6 @@ SessionProfile SessionProfile::users(const ProgramVersion& version)
     p.queueOperatorsAfterLogin = false;
     p.showNoServer = false;
     p.disconnectReply = DisconnectRequestReply::RebuildWithoutReply;
-    p.createArchiveFolder = false;
     p.watchdogIdleMs = 5000;
     p.watchdogCountsSentPackets = true;
     p.watchdogWaitsForIdleSession = false;

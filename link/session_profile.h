@@ -14,7 +14,7 @@
 namespace serverlink {
 
 enum class PollKind : uint8_t {
-    StatusPoll, // Cmd_StatusPoll with the archive record (workstation)
+    StatusPoll, // Cmd_StatusPoll with the payload the program supplies (workstation)
     Updates,    // Cmd_Updates with an empty payload (administration tool)
 };
 
@@ -53,7 +53,6 @@ struct SessionProfile
     bool queueOperatorsAfterLogin = false;
     bool showNoServer = false;
     DisconnectRequestReply disconnectReply = DisconnectRequestReply::AckThenDisconnect;
-    bool createArchiveFolder = false;
 
     int watchdogIdleMs = 10000;
     bool watchdogCountsSentPackets = false; // a packet sent from the queue also counts as activity

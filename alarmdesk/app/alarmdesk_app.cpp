@@ -72,9 +72,10 @@ AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
                                                   programFolder);
     createAlarms(options);
 
-    serverlink::SessionWiring wiring{m_clock, *m_uiSteps, static_cast<serverlink::SessionHost&>(*this),
+    serverlink::SessionWiring wiring{m_clock, *m_uiSteps, static_cast<serverlink::SessionObserver&>(*this),
                                      [] { return std::make_unique<serverlink::PosixTransport>(); },
-                                     m_alarms.get(), (programFolder / "setup.ini").string(), options.tempRoot};
+                                     [this] { return m_alarms->statusPollPayload(); },
+                                     (programFolder / "setup.ini").string()};
     m_session = std::make_unique<serverlink::cl>(serverlink::SessionProfile::alarmdesk(programVersion()),
                                                  std::move(wiring));
     registerHandlers();
@@ -131,7 +132,7 @@ void AlarmdeskApp::createAlarms(const AlarmdeskOptions& options)
                                              m_workstation->texts(), *player, *m_messageSender, m_journal.get());
     m_alarms->setOnDayChanged([this] {
         pollAfter(0);
-        m_session->setArchiveButtonsWaiting(true);
+        m_session->awaitPacket(true);
     });
     m_workstation->setArchiveChunkHandler([this](std::string_view payload, std::size_t offset, std::size_t) {
         return m_alarms->applyEmbeddedArchiveChunk(payload, offset, now());
@@ -213,15 +214,15 @@ void AlarmdeskApp::quit()
     QApplication::quit();
 }
 
-// --- session host -----------------------------------------------------------------------------
+// --- session observer -----------------------------------------------------------------------------
 
 void AlarmdeskApp::linkActivity(int counter)
 {
     m_linkActivity = counter;
-    statusRepaint();
+    stateChanged();
 }
 
-bool AlarmdeskApp::showNoServer()
+bool AlarmdeskApp::connectFailed()
 {
     if (!m_login->isVisible())
         return false;
@@ -230,7 +231,7 @@ bool AlarmdeskApp::showNoServer()
     return true;
 }
 
-void AlarmdeskApp::requestingAccess()
+void AlarmdeskApp::loginQueued()
 {
     m_login->setStatusText(QStringLiteral("Запрос доступа"));
 }
@@ -240,7 +241,7 @@ std::string AlarmdeskApp::passwordText()
     return ui::fromQt(m_login->password());
 }
 
-void AlarmdeskApp::splashProgress(int32_t maximum, int32_t position)
+void AlarmdeskApp::frameProgress(int32_t maximum, int32_t position)
 {
     m_splash->setProgress(maximum, position);
 }
@@ -266,12 +267,12 @@ void AlarmdeskApp::sessionLost()
     m_login->show();
 }
 
-void AlarmdeskApp::statusRepaint()
+void AlarmdeskApp::stateChanged()
 {
     m_main->setLink(m_session->connected(), m_linkActivity);
 }
 
-void AlarmdeskApp::enableArchiveButtons()
+void AlarmdeskApp::awaitedPacketArrived()
 {
     m_alarms->packetReceived();
     m_main->showDay();
@@ -328,7 +329,7 @@ void AlarmdeskApp::establish()
 void AlarmdeskApp::watchdog()
 {
     if (m_session->watchdogTick())
-        statusRepaint();
+        stateChanged();
 }
 
 // --- workstation view -------------------------------------------------------------------------

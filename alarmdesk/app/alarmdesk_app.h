@@ -10,7 +10,7 @@
 #include "alarmdesk/core/workstation.h"
 #include "link/clock.h"
 #include "link/session.h"
-#include "link/session_host.h"
+#include "link/session_observer.h"
 
 #include <QObject>
 #include <QTimer>
@@ -39,7 +39,7 @@ struct AlarmdeskOptions
 };
 
 class AlarmdeskApp final : public QObject,
-                           private serverlink::SessionHost,
+                           private serverlink::SessionObserver,
                            private SessionPort,
                            private WorkstationView
 {
@@ -63,15 +63,15 @@ public:
     OperatorJournal& journal() { return *m_journal; }
 
 private:
-    // SessionHost (inside UI steps)
+    // SessionObserver (inside UI steps)
     void linkActivity(int counter) override;
-    bool showNoServer() override;
-    void requestingAccess() override;
+    bool connectFailed() override;
+    void loginQueued() override;
     std::string passwordText() override;
-    void splashProgress(int32_t maximum, int32_t position) override;
+    void frameProgress(int32_t maximum, int32_t position) override;
     void sessionLost() override;
-    void statusRepaint() override;
-    void enableArchiveButtons() override;
+    void stateChanged() override;
+    void awaitedPacketArrived() override;
 
     // SessionPort
     void queuePacket(serverlink::CommandCode command, std::string_view payload) override;

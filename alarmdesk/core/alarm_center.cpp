@@ -1,5 +1,9 @@
 #include "alarm_center.h"
 
+#include "link/payloads.h"
+
+#include <span>
+
 #include "operator_journal.h"
 
 namespace alarmdesk {
@@ -92,5 +96,13 @@ EventListScope AlarmCenter::eventScope() const
 }
 
 OperatorScope AlarmCenter::operatorScope() const { return {m_registry.operatorLevel(), m_registry.ownFireUnit()}; }
+
+std::string AlarmCenter::statusPollPayload()
+{
+    const std::optional<serverlink::ArchiveRecord> record = archiveRecord();
+    const auto records = record ? std::span<const serverlink::ArchiveRecord>(&*record, 1)
+                                : std::span<const serverlink::ArchiveRecord>();
+    return serverlink::buildStatusPollPayload(records);
+}
 
 } // namespace alarmdesk

@@ -10,7 +10,7 @@
 #include "day_archive.h"
 #include "event_list.h"
 #include "fire_confirmation.h"
-#include "link/session_host.h"
+#include "link/payloads.h"
 #include "object_registry.h"
 #include "texttable.h"
 
@@ -28,7 +28,7 @@ struct AlarmCenterSetup
     std::filesystem::path archiveFolder; // <tmp>/temp/<host>-<port>
 };
 
-class AlarmCenter final : public serverlink::ArchiveRecordProvider
+class AlarmCenter final
 {
 public:
     AlarmCenter(const AlarmCenterSetup& setup, ObjectRegistry& registry, const TextTable& texts, SoundPlayer& player,
@@ -40,9 +40,9 @@ public:
     // poll due and has the session re-enable the day buttons with the next packet.
     void setOnDayChanged(std::function<void()> f) { m_onDayChanged = std::move(f); }
 
-    // The status poll's archive record (asked for by the session).
-    std::optional<serverlink::ArchiveRecord> archiveRecord() override { return m_archive.archiveRequest(); }
-    void archiveRecordSent() override {}
+    // The record of the archive day being fetched, if any, and the status poll that carries it.
+    std::optional<serverlink::ArchiveRecord> archiveRecord() { return m_archive.archiveRequest(); }
+    std::string statusPollPayload();
 
     // An embedded Cmd_ArchiveChunk of a status answer (a UI step): the bytes from the chunk's head
     // on. Returns how many bytes the chunk took, nullopt when it was malformed or hostile.

@@ -42,17 +42,10 @@ private:
     std::mutex& m_ui;
 };
 
-class QuietHost final : public serverlink::SessionHost
+class QuietHost final : public serverlink::SessionObserver
 {
 public:
-    void linkActivity(int) override {}
-    bool showNoServer() override { return false; }
-    void requestingAccess() override {}
     std::string passwordText() override { return "1111"; }
-    void splashProgress(int32_t, int32_t) override {}
-    void sessionLost() override {}
-    void statusRepaint() override {}
-    void enableArchiveButtons() override {}
 };
 
 // The workstation without windows, wired to its session like the program wires it.
@@ -79,7 +72,7 @@ struct HeadlessDesk final : alarmdesk::SessionPort, alarmdesk::WorkstationView
         session = std::make_unique<serverlink::cl>(
             serverlink::SessionProfile::alarmdesk({8, 0, 1, 1}),
             serverlink::SessionWiring{clock, steps, host, [] { return std::make_unique<serverlink::PosixTransport>(); },
-                                      nullptr, (folder / "setup.ini").string(), folder});
+                                      {}, (folder / "setup.ini").string()});
         for (serverlink::CommandCode command : alarmdesk::Workstation::dispatchOrder())
             session->setHandler(command, [this](const serverlink::ReceivedPacket& p) {
                 desk->handlePacket(p.header, p.payload);

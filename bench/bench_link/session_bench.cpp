@@ -59,17 +59,10 @@ std::string echoMessage()
     }
 }
 
-class NoHost final : public SessionHost
+class NoHost final : public SessionObserver
 {
 public:
-    void linkActivity(int) override {}
-    bool showNoServer() override { return false; }
-    void requestingAccess() override {}
     std::string passwordText() override { return "1111"; }
-    void splashProgress(int32_t, int32_t) override {}
-    void sessionLost() override {}
-    void statusRepaint() override {}
-    void enableArchiveButtons() override {}
 };
 
 // An in-process server with its demo world, and a session set up to reach it.
@@ -84,7 +77,7 @@ struct Rig
         std::ofstream(folder / "setup.ini") << "[ServerHost]\nAddress=127.0.0.1\nPort=" << server.port() << "\n";
         session = std::make_unique<cl>(SessionProfile::alarmdesk({8, 0, 1, 1}),
                                        SessionWiring{clock, ui, host, [] { return std::make_unique<PosixTransport>(); },
-                                                     nullptr, (folder / "setup.ini").string(), folder});
+                                                     {}, (folder / "setup.ini").string()});
         session->setHandler(Cmd_LoginAccepted, [this](const ReceivedPacket&) { loggedIn = true; });
         session->setHandler(Cmd_Message, [this](const ReceivedPacket& packet) {
             std::lock_guard lock(mutex);

@@ -114,6 +114,9 @@ TEST(AlarmSession, FireSoundsShowsInRedAndIsConfirmedWithF8AndCtrlEnter)
     int rowsBefore = 0;
     {
         app::AlarmdeskApp app(desk.options);
+        // The day files' folder is named after the server of setup.ini.
+        EXPECT_TRUE(std::filesystem::is_directory(desk.options.tempRoot / "temp" /
+                                                  ("127.0.0.1-" + std::to_string(demo.server->port()))));
         ASSERT_TRUE(logIn(app));
         ui::MainWindow* main = app.mainWindow();
         auto* fireButton = main->findChild<QPushButton*>("AdvGlowButtonFire");

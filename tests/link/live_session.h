@@ -78,21 +78,18 @@ private:
 };
 
 // The host of a live session; read by the test thread while the UI thread writes it.
-class SafeHost final : public serverlink::SessionHost
+class SafeHost final : public serverlink::SessionObserver
 {
 public:
     void linkActivity(int) override { ++activity; }
-    bool showNoServer() override
+    bool connectFailed() override
     {
         ++noServer;
         return loginDialogVisible;
     }
-    void requestingAccess() override {}
     std::string passwordText() override { return "pw"; }
-    void splashProgress(int32_t, int32_t) override {}
     void sessionLost() override { ++lost; }
-    void statusRepaint() override { ++repaints; }
-    void enableArchiveButtons() override {}
+    void stateChanged() override { ++repaints; }
 
     std::atomic<bool> loginDialogVisible{true};
     std::atomic<int> activity{0};
@@ -147,7 +144,7 @@ struct LiveRig
                                                 ++transportsMade;
                                                 return std::make_unique<serverlink::PosixTransport>();
                                             },
-                                            nullptr, settingsPath, folder.path()})
+                                            {}, settingsPath})
     {
         session.setHandler(serverlink::Cmd_LoginAccepted, [this](const serverlink::ReceivedPacket&) {
             ++logins;

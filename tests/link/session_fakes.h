@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -140,21 +141,21 @@ private:
     std::string m_buffer;
 };
 
-class RecordingHost final : public serverlink::SessionHost
+class RecordingHost final : public serverlink::SessionObserver
 {
 public:
     void linkActivity(int counter) override { activity.push_back(counter); }
-    bool showNoServer() override
+    bool connectFailed() override
     {
         ++noServer;
         return loginDialogVisible;
     }
-    void requestingAccess() override { ++requestingAccessShown; }
+    void loginQueued() override { ++requestingAccessShown; }
     std::string passwordText() override { return password; }
-    void splashProgress(int32_t maximum, int32_t position) override { progress.emplace_back(maximum, position); }
+    void frameProgress(int32_t maximum, int32_t position) override { progress.emplace_back(maximum, position); }
     void sessionLost() override { ++lost; }
-    void statusRepaint() override { ++repaints; }
-    void enableArchiveButtons() override { ++archiveButtons; }
+    void stateChanged() override { ++repaints; }
+    void awaitedPacketArrived() override { ++archiveButtons; }
 
     bool loginDialogVisible = true;
     std::string password;
@@ -167,11 +168,17 @@ public:
     int archiveButtons = 0;
 };
 
-class FixedArchive final : public serverlink::ArchiveRecordProvider
+// The status poll's payload: one fixed record when set; counts the polls that carried it.
+class FixedArchive
 {
 public:
-    std::optional<serverlink::ArchiveRecord> archiveRecord() override { return record; }
-    void archiveRecordSent() override { ++sent; }
+    std::string pollPayload()
+    {
+        if (!record)
+            return serverlink::buildStatusPollPayload({});
+        ++sent;
+        return serverlink::buildStatusPollPayload(std::span<const serverlink::ArchiveRecord>(&*record, 1));
+    }
     std::optional<serverlink::ArchiveRecord> record;
     int sent = 0;
 };
@@ -224,7 +231,7 @@ struct SessionRig
           session(std::move(profile),
                   serverlink::SessionWiring{clock, ui, host,
                                             [this] { return std::make_unique<FakeTransport>(network); },
-                                            &archive, settingsPath, folder.path()})
+                                            [this] { return archive.pollPayload(); }, settingsPath})
     {
         session.initialize();
     }

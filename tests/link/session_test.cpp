@@ -41,11 +41,12 @@ TEST(SessionSettings, DefaultsCaseInsensitiveKeysAndIntegerBooleans)
     EXPECT_TRUE(read.compression);
 }
 
-TEST(SessionStart, ServerTagAndArchiveFolder)
+TEST(SessionStart, ServerTagAndNoFolderOfItsOwn)
 {
+    // The session names the server; folders named after it are the program's business.
     SessionRig desk(alarmdeskProfile(), "[ServerHost]\nPort=4000\n");
     EXPECT_EQ(desk.session.serverTag(), "127.0.0.1-4000");
-    EXPECT_TRUE(std::filesystem::is_directory(desk.folder.path() / "temp" / "127.0.0.1-4000"));
+    EXPECT_FALSE(std::filesystem::exists(desk.folder.path() / "temp"));
 
     SessionRig admin(usersProfile());
     EXPECT_EQ(admin.session.serverTag(), "localhost-12543");
@@ -592,7 +593,7 @@ TEST(SessionExchange, ArchiveButtonsAreEnabledByTheNextValidPacket)
 {
     SessionRig rig(alarmdeskProfile());
     rig.connectAndLogIn(accepted());
-    rig.session.setArchiveButtonsWaiting(true);
+    rig.session.awaitPacket(true);
     rig.session.queuePacket(Cmd_GetTableList, {});
     rig.network.stall();
     rig.session.step();

@@ -21,18 +21,11 @@ namespace {
 using namespace serverlink;
 using msgserver::testing::TestServer;
 
-class PasswordHost final : public SessionHost
+class PasswordHost final : public SessionObserver
 {
 public:
     explicit PasswordHost(std::string password) : m_password(std::move(password)) {}
-    void linkActivity(int) override {}
-    bool showNoServer() override { return false; }
-    void requestingAccess() override {}
     std::string passwordText() override { return m_password; }
-    void splashProgress(int32_t, int32_t) override {}
-    void sessionLost() override {}
-    void statusRepaint() override {}
-    void enableArchiveButtons() override {}
 
 private:
     std::string m_password;
@@ -49,7 +42,7 @@ struct SessionRig
         std::ofstream(folder / "setup.ini") << "[ServerHost]\nAddress=127.0.0.1\nPort=" << port << "\n";
         session = std::make_unique<cl>(SessionProfile::alarmdesk({8, 0, 1, 1}),
                                        SessionWiring{clock, ui, host, [] { return std::make_unique<PosixTransport>(); },
-                                                     nullptr, (folder / "setup.ini").string(), folder});
+                                                     {}, (folder / "setup.ini").string()});
         session->initialize();
     }
     ~SessionRig()
