@@ -1,6 +1,6 @@
 #pragma once
-// The constants that make the one session design behave as the workstation or as the
-// administration tool. Tests start from a program's profile and shorten its time-outs.
+// The constants that make the one session design behave as one program or another (each program
+// has its own profile). Tests start from a program's profile and shorten its time-outs.
 
 #include "link/commands.h"
 #include "link/packet.h"
@@ -76,9 +76,6 @@ struct SessionProfile
     // The commands the program's handlers receive, in the program's order. Cmd_Kick and
     // Cmd_DisconnectRequest among them are handled by the session itself.
     std::vector<CommandCode> dispatchOrder;
-
-    static SessionProfile alarmdesk(const ProgramVersion& version);
-    static SessionProfile users(const ProgramVersion& version);
 };
 
 } // namespace serverlink

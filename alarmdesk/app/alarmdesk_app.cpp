@@ -1,15 +1,16 @@
 #include "alarmdesk_app.h"
+#include "client/session_profiles.h"
 
 #include "qt_sound_player.h"
 
 #include "alarmdesk/core/day_files.h"
 #include "alarmdesk/core/fire_navigation.h"
 #include "alarmdesk/core/version.h"
-#include "alarmdesk/ui/login_dialog.h"
+#include "client/qt/login_dialog.h"
 #include "alarmdesk/ui/main_window.h"
 #include "alarmdesk/ui/no_sound_widget.h"
-#include "alarmdesk/ui/qtext.h"
-#include "alarmdesk/ui/splash_window.h"
+#include "client/qt/qtext.h"
+#include "client/qt/splash_window.h"
 #include "link/posix_transport.h"
 #include "link/settings.h"
 #include "records/cp1251.h"
@@ -63,11 +64,11 @@ AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
 {
     const std::filesystem::path& programFolder = options.programFolder;
     QApplication::setApplicationName(QStringLiteral("АРМ ZUV - КПО Нарвин 8.0"));
-    m_uiSteps = std::make_unique<QtUiStepRunner>(this);
+    m_uiSteps = std::make_unique<client::QtUiStepRunner>(this);
     Workstation::Clock workstationTime = options.workstationTime;
     if (!workstationTime)
         workstationTime = [this] { return m_clock.localDateTime(); };
-    m_workstation = std::make_unique<Workstation>(static_cast<SessionPort&>(*this),
+    m_workstation = std::make_unique<Workstation>(static_cast<client::SessionPort&>(*this),
                                                   static_cast<WorkstationView&>(*this), std::move(workstationTime),
                                                   programFolder);
     createAlarms(options);
@@ -76,12 +77,12 @@ AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
                                      [] { return std::make_unique<serverlink::PosixTransport>(); },
                                      [this] { return m_alarms->statusPollPayload(); },
                                      (programFolder / "setup.ini").string()};
-    m_session = std::make_unique<serverlink::cl>(serverlink::SessionProfile::alarmdesk(programVersion()),
+    m_session = std::make_unique<serverlink::cl>(client::alarmdeskProfile(programVersion()),
                                                  std::move(wiring));
     registerHandlers();
 
-    m_login = std::make_unique<ui::LoginDialog>();
-    m_splash = std::make_unique<ui::SplashWindow>();
+    m_login = std::make_unique<client::LoginDialog>();
+    m_splash = std::make_unique<client::SplashWindow>();
     m_main = std::make_unique<ui::MainWindow>(m_workstation->registry(), m_workstation->texts());
     m_main->setObjectSource(&m_workstation->objects());
     // The main window is created: today's archive opens.
@@ -91,8 +92,8 @@ AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
     m_main->noSoundPanel()->showState(m_alarms->sounds().noSoundPanel());
     connectMainWindow();
 
-    connect(m_login.get(), &ui::LoginDialog::loginRequested, this, [this] { m_session->askToConnect(); });
-    connect(m_login.get(), &ui::LoginDialog::cancelRequested, this, [this] {
+    connect(m_login.get(), &client::LoginDialog::loginRequested, this, [this] { m_session->askToConnect(); });
+    connect(m_login.get(), &client::LoginDialog::cancelRequested, this, [this] {
         m_session->cancelConnect();
         quit();
     });
@@ -116,12 +117,12 @@ void AlarmdeskApp::createAlarms(const AlarmdeskOptions& options)
         m_ownSoundPlayer = std::make_unique<QtSoundPlayer>();
         player = m_ownSoundPlayer.get();
     }
-    m_messageSender = std::make_unique<SessionMessageSender>(static_cast<SessionPort&>(*this));
+    m_messageSender = std::make_unique<SessionMessageSender>(static_cast<client::SessionPort&>(*this));
 
     // The day archive lives in <tmp>/temp/<host>-<port>, named after the server of setup.ini.
     const serverlink::ServerSettings server =
         serverlink::readServerSettings((options.programFolder / "setup.ini").string(),
-                                     serverlink::SessionProfile::alarmdesk(programVersion()).startAddressDefault);
+                                     client::alarmdeskProfile(programVersion()).startAddressDefault);
     std::error_code error;
     const std::filesystem::path tempRoot =
         options.tempRoot.empty() ? std::filesystem::temp_directory_path(error) : options.tempRoot;
@@ -238,7 +239,7 @@ void AlarmdeskApp::loginQueued()
 
 std::string AlarmdeskApp::passwordText()
 {
-    return ui::fromQt(m_login->password());
+    return client::fromQt(m_login->password());
 }
 
 void AlarmdeskApp::frameProgress(int32_t maximum, int32_t position)
@@ -344,7 +345,7 @@ void AlarmdeskApp::showSplash()
 
 void AlarmdeskApp::setSplashText(const std::string& text)
 {
-    m_splash->setText(ui::toQt(text));
+    m_splash->setText(client::toQt(text));
 }
 
 void AlarmdeskApp::loginRefused()
@@ -377,7 +378,7 @@ void AlarmdeskApp::stopProgram(const std::string& message)
     m_session->cancelConnect();
     // This runs inside a handler's UI step while the session thread waits for it: the message
     // and the stop come after the step, or quit() would wait for a thread that waits for us.
-    const QString text = ui::toQt(message);
+    const QString text = client::toQt(message);
     QTimer::singleShot(0, this, [this, text] {
         auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok,
                                     m_login.get());
@@ -398,7 +399,7 @@ void AlarmdeskApp::onStartupTimer()
 void AlarmdeskApp::onDisplayTimer()
 {
     const DisplayChanges changes = m_workstation->displayTick();
-    m_main->setClockText(ui::toQt(changes.clockText));
+    m_main->setClockText(client::toQt(changes.clockText));
     if (changes.look)
         m_main->applyLook();
     if (changes.tree)

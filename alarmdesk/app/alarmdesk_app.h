@@ -2,7 +2,7 @@
 // The workstation program: the session thread, the workstation's logic and its windows, wired
 // together. The windows stay thin; the session talks to the logic through UI steps.
 
-#include "qt_ui_steps.h"
+#include "client/qt/qt_ui_steps.h"
 
 #include "alarmdesk/core/alarm_center.h"
 #include "alarmdesk/core/fire_confirmation.h"
@@ -19,10 +19,13 @@
 #include <functional>
 #include <memory>
 
-namespace alarmdesk::ui {
+namespace client {
 class LoginDialog;
-class MainWindow;
 class SplashWindow;
+} // namespace client
+
+namespace alarmdesk::ui {
+class MainWindow;
 } // namespace alarmdesk::ui
 
 namespace alarmdesk::app {
@@ -40,7 +43,7 @@ struct AlarmdeskOptions
 
 class AlarmdeskApp final : public QObject,
                            private serverlink::SessionObserver,
-                           private SessionPort,
+                           private client::SessionPort,
                            private WorkstationView
 {
     Q_OBJECT
@@ -54,8 +57,8 @@ public:
     // Stops the session thread (raw logout when connected) and ends the program.
     void quit();
 
-    ui::LoginDialog* loginDialog() const { return m_login.get(); }
-    ui::SplashWindow* splash() const { return m_splash.get(); }
+    client::LoginDialog* loginDialog() const { return m_login.get(); }
+    client::SplashWindow* splash() const { return m_splash.get(); }
     ui::MainWindow* mainWindow() const { return m_main.get(); }
     Workstation& workstation() { return *m_workstation; }
     serverlink::cl& session() { return *m_session; }
@@ -101,15 +104,15 @@ private:
     WorkstationTime now() const;
 
     serverlink::SystemClock m_clock;
-    std::unique_ptr<QtUiStepRunner> m_uiSteps;
+    std::unique_ptr<client::QtUiStepRunner> m_uiSteps;
     std::unique_ptr<Workstation> m_workstation;
     std::unique_ptr<OperatorJournal> m_journal;
     std::unique_ptr<SoundPlayer> m_ownSoundPlayer;
     std::unique_ptr<SessionMessageSender> m_messageSender;
     std::unique_ptr<AlarmCenter> m_alarms;
     std::unique_ptr<serverlink::cl> m_session;
-    std::unique_ptr<ui::LoginDialog> m_login;
-    std::unique_ptr<ui::SplashWindow> m_splash;
+    std::unique_ptr<client::LoginDialog> m_login;
+    std::unique_ptr<client::SplashWindow> m_splash;
     std::unique_ptr<ui::MainWindow> m_main;
     QTimer m_startupTimer; // login dialog's Timer1, 10 ms
     QTimer m_displayTimer; // main window's Timer2, 10 ms

@@ -8,7 +8,7 @@
 
 namespace alarmdesk {
 
-AlarmCenter::AlarmCenter(const AlarmCenterSetup& setup, ObjectRegistry& registry, const TextTable& texts,
+AlarmCenter::AlarmCenter(const AlarmCenterSetup& setup, ObjectRegistry& registry, const client::TextTable& texts,
                          SoundPlayer& player, MessageSender& sender, OperatorJournal* journal)
     : m_registry(registry),
       m_sender(sender),

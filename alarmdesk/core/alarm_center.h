@@ -12,7 +12,7 @@
 #include "fire_confirmation.h"
 #include "link/payloads.h"
 #include "object_registry.h"
-#include "texttable.h"
+#include "client/texttable.h"
 
 #include <filesystem>
 #include <functional>
@@ -31,7 +31,7 @@ struct AlarmCenterSetup
 class AlarmCenter final
 {
 public:
-    AlarmCenter(const AlarmCenterSetup& setup, ObjectRegistry& registry, const TextTable& texts, SoundPlayer& player,
+    AlarmCenter(const AlarmCenterSetup& setup, ObjectRegistry& registry, const client::TextTable& texts, SoundPlayer& player,
                 MessageSender& sender, OperatorJournal* journal = nullptr);
 
     // The main window was created: today's archive opens.

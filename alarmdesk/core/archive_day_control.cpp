@@ -47,7 +47,7 @@ void ArchiveDayControl::openDay(double day)
 {
     m_archive.open(day);
     m_dateLabel = formatShortDate(m_archive.day());
-    m_weekday = m_texts.text(TextTable::TextSunday + weekday(m_archive.day()));
+    m_weekday = m_texts.text(client::TextTable::TextSunday + weekday(m_archive.day()));
     if (m_archive.part(Part_Index).empty())
         m_linkPanelText.assign(1, '0');
     if (m_onDayOpened)

@@ -8,7 +8,7 @@
 // operator also makes the next status poll due at once through `makePollDue`.
 
 #include "day_archive.h"
-#include "texttable.h"
+#include "client/texttable.h"
 
 #include <functional>
 #include <string>
@@ -26,7 +26,7 @@ struct WorkstationTime
 class ArchiveDayControl
 {
 public:
-    ArchiveDayControl(DayArchive& archive, const TextTable& texts) : m_archive(archive), m_texts(texts) {}
+    ArchiveDayControl(DayArchive& archive, const client::TextTable& texts) : m_archive(archive), m_texts(texts) {}
 
     void setOnDayOpened(std::function<void()> f) { m_onDayOpened = std::move(f); }
     void setMakePollDue(std::function<void()> f) { m_makePollDue = std::move(f); }
@@ -62,7 +62,7 @@ private:
     void changeDay(double day);
 
     DayArchive& m_archive;
-    const TextTable& m_texts;
+    const client::TextTable& m_texts;
     std::function<void()> m_onDayOpened;
     std::function<void()> m_makePollDue;
     std::string m_dateLabel;

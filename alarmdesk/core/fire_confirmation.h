@@ -5,7 +5,7 @@
 // of status 3) and the object's enterprise is in the enterprise list.
 
 #include "object_registry.h"
-#include "session_port.h"
+#include "client/session_port.h"
 #include "records/tgfdatas.h"
 
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
 class SessionMessageSender final : public MessageSender
 {
 public:
-    explicit SessionMessageSender(SessionPort& session) : m_session(session) {}
+    explicit SessionMessageSender(client::SessionPort& session) : m_session(session) {}
     bool queueMessage(std::string_view container) override
     {
         m_session.queuePacket(serverlink::Cmd_Message, container);
@@ -37,7 +37,7 @@ public:
     }
 
 private:
-    SessionPort& m_session;
+    client::SessionPort& m_session;
 };
 
 struct FireConfirmation

@@ -242,7 +242,7 @@ bool Workstation::onTableColumns(std::string_view body)
         if (t.NameTable() == "mes")
             m_objects.attach(&t);
         t.Refresh();
-        m_plan.markArrived(PlanKind::ServerTable, t.NameTable(), m_now(), true);
+        m_plan.markArrived(client::PlanKind::ServerTable, t.NameTable(), m_now(), true);
         t.SetFlagRefresh(true);
     });
     return matched;
@@ -281,7 +281,7 @@ bool Workstation::onTableImage(std::string_view body)
     if (t->NameTable() == "mes")
         m_objects.attach(t);
     t->Refresh();
-    m_plan.markArrived(PlanKind::ServerTable, t->NameTable(), m_now(), true);
+    m_plan.markArrived(client::PlanKind::ServerTable, t->NameTable(), m_now(), true);
     if (lastPiece) {
         t->SetComplete(true);
         t->SetFlagRefresh(true);
@@ -329,7 +329,7 @@ bool Workstation::onDirectoryFile(std::string_view body, bool embedded)
         return false;
     if (embedded)
         return true; // only the directory editors take it; this program has none open
-    m_plan.markArrived(PlanKind::DirectoryFile, name, m_now(), true);
+    m_plan.markArrived(client::PlanKind::DirectoryFile, name, m_now(), true);
     if (name == FireUnitsFile && body.size() >= DirectoryHeadSize) {
         m_registry.fireUnits().rebuildFromDirectoryBody(body);
         if (records::TGFBaseC* mes = table("mes"))
@@ -352,7 +352,7 @@ void Workstation::createTables(const std::vector<std::string>& names)
     m_objects.attach(nullptr);
     m_tables.clear();
     auto& entries = m_plan.entries();
-    std::erase_if(entries, [](const PlanEntry& e) { return e.kind == PlanKind::ServerTable; });
+    std::erase_if(entries, [](const client::PlanEntry& e) { return e.kind == client::PlanKind::ServerTable; });
     const double now = m_now();
     for (std::size_t i = 0; i < names.size(); ++i) {
         auto t = std::make_unique<records::TGFBaseC>(records::RangeChecks::KeepLowOrderBytes);
@@ -373,7 +373,7 @@ void Workstation::createTables(const std::vector<std::string>& names)
 bool Workstation::onTextTable(std::string_view body)
 {
     m_texts.reload(body);
-    m_registry.settings().allCaption = m_texts.text(TextTable::TextAll);
+    m_registry.settings().allCaption = m_texts.text(client::TextTable::TextAll);
     m_startup.setTextsArrived(true);
     return true;
 }

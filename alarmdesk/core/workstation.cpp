@@ -7,12 +7,12 @@
 
 namespace alarmdesk {
 
-Workstation::Workstation(SessionPort& session, WorkstationView& view, Clock now, std::filesystem::path programFolder)
+Workstation::Workstation(client::SessionPort& session, WorkstationView& view, Clock now, std::filesystem::path programFolder)
     : m_session(session), m_view(view), m_now(std::move(now)), m_programFolder(std::move(programFolder))
 {
     // The fire units are loaded first, before every server table.
     m_plan.addDirectoryFile(FireUnitsFile, m_now());
-    m_registry.settings().allCaption = m_texts.text(TextTable::TextAll);
+    m_registry.settings().allCaption = m_texts.text(client::TextTable::TextAll);
 }
 
 void Workstation::StartupBridge::requestFromServer(int32_t command, std::string payload)
@@ -105,7 +105,7 @@ DisplayChanges Workstation::displayTick()
     }
     if (records::TGFBaseC* mes = table("mes"); mes && mes->FlagRefresh()) {
         mes->SetFlagRefresh(false);
-        m_registry.settings().allCaption = m_texts.text(TextTable::TextAll);
+        m_registry.settings().allCaption = m_texts.text(client::TextTable::TextAll);
         m_registry.rebuild(m_objects);
         changes.objectList = true;
     }

@@ -6,13 +6,13 @@
 // what the handlers left (arrived flags, refreshed tables, the message ring) and tells the
 // windows what changed.
 
-#include "load_plan.h"
+#include "client/load_plan.h"
 #include "mes_objects.h"
 #include "message_ring.h"
 #include "object_registry.h"
-#include "session_port.h"
-#include "startup_sequence.h"
-#include "texttable.h"
+#include "client/session_port.h"
+#include "client/startup_sequence.h"
+#include "client/texttable.h"
 
 #include "link/packet.h"
 #include "records/tgfbasec.h"
@@ -56,7 +56,7 @@ class Workstation
 public:
     using Clock = std::function<double()>; // local date-time (OLE date)
 
-    Workstation(SessionPort& session, WorkstationView& view, Clock now, std::filesystem::path programFolder);
+    Workstation(client::SessionPort& session, WorkstationView& view, Clock now, std::filesystem::path programFolder);
 
     // The order in which the session compares command codes before dispatching.
     static const std::vector<serverlink::CommandCode>& dispatchOrder();
@@ -77,9 +77,9 @@ public:
     using ArchiveChunkHandler = std::function<std::size_t(std::string_view payload, std::size_t offset, std::size_t length)>;
     void setArchiveChunkHandler(ArchiveChunkHandler handler) { m_archiveChunk = std::move(handler); }
 
-    TextTable& texts() { return m_texts; }
-    LoadPlan& plan() { return m_plan; }
-    StartupSequence& startup() { return m_startup; }
+    client::TextTable& texts() { return m_texts; }
+    client::LoadPlan& plan() { return m_plan; }
+    client::StartupSequence& startup() { return m_startup; }
     MessageRing& ring() { return m_ring; }
     ObjectRegistry& registry() { return m_registry; }
     const MesObjects& objects() const { return m_objects; }
@@ -97,7 +97,7 @@ public:
     static constexpr const char* FireUnitsFile = "mespch.sp8";
 
 private:
-    class StartupBridge : public StartupHost
+    class StartupBridge : public client::StartupHost
     {
     public:
         explicit StartupBridge(Workstation& w) : m_w(w) {}
@@ -138,15 +138,15 @@ private:
     void removeMapFile();
     void applyOwnFireUnitFromUd();
 
-    SessionPort& m_session;
+    client::SessionPort& m_session;
     WorkstationView& m_view;
     Clock m_now;
     std::filesystem::path m_programFolder;
     StartupBridge m_bridge{*this};
 
-    TextTable m_texts;
-    LoadPlan m_plan;
-    StartupSequence m_startup{m_plan, m_bridge};
+    client::TextTable m_texts;
+    client::LoadPlan m_plan;
+    client::StartupSequence m_startup{m_plan, m_bridge};
     MessageRing m_ring;
     ObjectRegistry m_registry;
     MesObjects m_objects;

@@ -1,12 +1,12 @@
 #include "agency_list_model.h"
 
-#include "qtext.h"
+#include "client/qt/qtext.h"
 
 #include <QColor>
 
 namespace alarmdesk::ui {
 
-AgencyListModel::AgencyListModel(const ObjectRegistry& registry, const TextTable& texts, QObject* parent)
+AgencyListModel::AgencyListModel(const ObjectRegistry& registry, const client::TextTable& texts, QObject* parent)
     : QAbstractTableModel(parent), m_registry(registry), m_texts(texts)
 {
 }
@@ -33,7 +33,7 @@ QVariant AgencyListModel::data(const QModelIndex& index, int role) const
         return {};
     const stru_oa& agency = m_registry.agencies()[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole)
-        return index.column() == 0 ? QString::number(index.row() + 1) : toQt(agency.name);
+        return index.column() == 0 ? QString::number(index.row() + 1) : client::toQt(agency.name);
     if (role == Qt::ForegroundRole)
         return agency.linked ? QColor(Qt::black) : QColor(255, 0, 0);
     return {};
@@ -43,7 +43,7 @@ QVariant AgencyListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == 0 ? QStringLiteral("№") : toQt(m_texts.text(TextTable::TextName));
+    return section == 0 ? QStringLiteral("№") : client::toQt(m_texts.text(client::TextTable::TextName));
 }
 
 } // namespace alarmdesk::ui

@@ -2,7 +2,7 @@
 // The agency list grid (AdvStringGrid1): number and name of each station, red when unlinked.
 
 #include "alarmdesk/core/object_registry.h"
-#include "alarmdesk/core/texttable.h"
+#include "client/texttable.h"
 
 #include <QAbstractTableModel>
 
@@ -12,7 +12,7 @@ class AgencyListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    AgencyListModel(const ObjectRegistry& registry, const TextTable& texts, QObject* parent = nullptr);
+    AgencyListModel(const ObjectRegistry& registry, const client::TextTable& texts, QObject* parent = nullptr);
 
     void reset();
 
@@ -23,7 +23,7 @@ public:
 
 private:
     const ObjectRegistry& m_registry;
-    const TextTable& m_texts;
+    const client::TextTable& m_texts;
 };
 
 } // namespace alarmdesk::ui

@@ -1,6 +1,6 @@
 #include "day_controls.h"
 
-#include "qtext.h"
+#include "client/qt/qtext.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
@@ -81,7 +81,7 @@ DayControls::DayControls(QWidget* panel) : QObject(panel)
 
 void DayControls::show(const ArchiveDayControl& day)
 {
-    m_label->setText(toQt(day.dateLabel()));
+    m_label->setText(client::toQt(day.dateLabel()));
     // Only real changes reach the calendar: this runs every second, and an open calendar the
     // operator is paging through must stay where it is.
     const QSignalBlocker block(m_calendar);

@@ -1,6 +1,6 @@
 #include "event_list_model.h"
 
-#include "qtext.h"
+#include "client/qt/qtext.h"
 
 namespace alarmdesk::ui {
 
@@ -40,14 +40,14 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const
     if (!m_tablesPresent || !index.isValid() || row >= m_events.rowCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole: return toQt(m_events.cellText(m_archive, row, index.column()));
+    case Qt::DisplayRole: return client::toQt(m_events.cellText(m_archive, row, index.column()));
     case Qt::BackgroundRole: {
         const EventRowLook look = m_events.rowLook(m_archive, row);
-        return look.blank ? QVariant() : QVariant(toQColor(look.background));
+        return look.blank ? QVariant() : QVariant(client::toQColor(look.background));
     }
     case Qt::ForegroundRole: {
         const EventRowLook look = m_events.rowLook(m_archive, row);
-        return look.blank ? QVariant() : QVariant(toQColor(look.text));
+        return look.blank ? QVariant() : QVariant(client::toQColor(look.text));
     }
     case EventRowRole: return !m_events.rowLook(m_archive, row).blank;
     default: return {};

@@ -1,6 +1,6 @@
 #include "link_indicator_widget.h"
 
-#include "qtext.h"
+#include "client/qt/qtext.h"
 
 #include "alarmdesk/core/link_indicator.h"
 
@@ -42,7 +42,7 @@ void LinkIndicatorWidget::setText(const QString& text)
 void LinkIndicatorWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QColor colour = toQColor(linkIndicatorColour(m_up));
+    const QColor colour = client::toQColor(linkIndicatorColour(m_up));
     const int bottom = height() - FrameBottomGap;
     const QRect frame(0, FrameTop, width(), bottom - FrameTop);
     painter.setPen(QPen(colour, FrameWidth));

@@ -7,7 +7,7 @@
 #include "link_indicator_widget.h"
 #include "no_sound_widget.h"
 #include "object_list_model.h"
-#include "qtext.h"
+#include "client/qt/qtext.h"
 
 #include "alarmdesk/core/alarm_center.h"
 
@@ -79,15 +79,15 @@ void configureGrid(QTableView* view, int headerHeight, int rowHeight)
 
 void styleAlarmButton(QPushButton* button, const AlarmButtonLook& look)
 {
-    button->setText(toQt(look.caption));
+    button->setText(client::toQt(look.caption));
     button->setStyleSheet(QString("QPushButton { color: %1; border: 1px solid %2; background: white; }"
                                   "QPushButton:checked { background: #D6E4F5; }")
-                              .arg(toQColor(look.text).name(), toQColor(look.border).name()));
+                              .arg(client::toQColor(look.text).name(), client::toQColor(look.border).name()));
 }
 
 } // namespace
 
-MainWindow::MainWindow(ObjectRegistry& registry, const TextTable& texts, QWidget* parent)
+MainWindow::MainWindow(ObjectRegistry& registry, const client::TextTable& texts, QWidget* parent)
     : QMainWindow(parent), m_registry(registry), m_texts(texts)
 {
     setObjectName("TForm2");
@@ -360,8 +360,8 @@ void MainWindow::showDay()
         return;
     const ArchiveDayControl& day = m_alarms->day();
     m_day->show(day);
-    m_weekday->setText(toQt(day.weekdayText()));
-    m_link->setText(toQt(day.linkPanelText()));
+    m_weekday->setText(client::toQt(day.weekdayText()));
+    m_link->setText(client::toQt(day.linkPanelText()));
 }
 
 void MainWindow::showEvents()
@@ -397,10 +397,10 @@ void MainWindow::rebuildObjectList()
     if (!m_objects)
         return;
     ObjectListSettings& settings = m_registry.settings();
-    settings.query1 = fromQt(m_search1->text());
-    settings.query2 = fromQt(m_search2->text());
+    settings.query1 = client::fromQt(m_search1->text());
+    settings.query2 = client::fromQt(m_search2->text());
     settings.andMode = m_and->isChecked();
-    settings.allCaption = m_texts.text(TextTable::TextAll);
+    settings.allCaption = m_texts.text(client::TextTable::TextAll);
     m_registry.rebuild(*m_objects);
     showObjectList();
 }
@@ -456,8 +456,8 @@ void MainWindow::applyLook()
 {
     const MainWindowLook& look = m_registry.look();
     if (!look.caption.empty()) {
-        m_pagerCaption->setText(toQt(look.caption));
-        setWindowTitle(toQt(look.caption));
+        m_pagerCaption->setText(client::toQt(look.caption));
+        setWindowTitle(client::toQt(look.caption));
     }
     m_confirmToolbar->setVisible(look.confirmToolbarVisible);
     m_unitsToolbar->setVisible(look.unitsToolbarVisible);
@@ -472,7 +472,7 @@ void MainWindow::showTree()
     const auto& nodes = m_registry.tree().nodes();
     std::vector<QStandardItem*> items(nodes.size(), nullptr);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        auto* item = new QStandardItem(toQt(nodes[i].text));
+        auto* item = new QStandardItem(client::toQt(nodes[i].text));
         item->setData(static_cast<int>(i), TreeIdRole);
         items[i] = item;
         if (nodes[i].parent < 0)

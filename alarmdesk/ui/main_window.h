@@ -7,7 +7,7 @@
 
 #include "alarmdesk/core/event_list.h"
 #include "alarmdesk/core/object_registry.h"
-#include "alarmdesk/core/texttable.h"
+#include "client/texttable.h"
 
 #include <QMainWindow>
 
@@ -40,7 +40,7 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    MainWindow(ObjectRegistry& registry, const TextTable& texts, QWidget* parent = nullptr);
+    MainWindow(ObjectRegistry& registry, const client::TextTable& texts, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void setObjectSource(const ObjectSource* objects);
@@ -105,7 +105,7 @@ private:
     void onRowSelected(int row);
 
     ObjectRegistry& m_registry;
-    const TextTable& m_texts;
+    const client::TextTable& m_texts;
     const ObjectSource* m_objects = nullptr;
     int64_t m_announcedSelection = ObjectRegistry::NoSelection;
 

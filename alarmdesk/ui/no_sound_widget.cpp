@@ -1,6 +1,6 @@
 #include "no_sound_widget.h"
 
-#include "qtext.h"
+#include "client/qt/qtext.h"
 
 #include "alarmdesk/core/sound_health.h"
 
@@ -16,7 +16,7 @@ NoSoundWidget::NoSoundWidget(QWidget* parent) : QLabel(QStringLiteral("Нет з
 
 void NoSoundWidget::showState(const NoSoundPanel& state)
 {
-    setToolTip(toQt(state.toolTip));
+    setToolTip(client::toQt(state.toolTip));
     setVisible(state.shown);
 }
 

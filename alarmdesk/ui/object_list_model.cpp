@@ -1,10 +1,10 @@
 #include "object_list_model.h"
 
-#include "qtext.h"
+#include "client/qt/qtext.h"
 
 namespace alarmdesk::ui {
 
-ObjectListModel::ObjectListModel(const ObjectRegistry& registry, const TextTable& texts, QObject* parent)
+ObjectListModel::ObjectListModel(const ObjectRegistry& registry, const client::TextTable& texts, QObject* parent)
     : QAbstractTableModel(parent), m_registry(registry), m_texts(texts)
 {
 }
@@ -39,7 +39,7 @@ QVariant ObjectListModel::data(const QModelIndex& index, int role) const
     if (!m_objects || !index.isValid() || index.row() >= m_registry.list().rowCount())
         return {};
     if (role == Qt::DisplayRole) {
-        return toQt(m_registry.list().cellText(*m_objects, m_registry.enterprises(), m_registry.fireUnits(),
+        return client::toQt(m_registry.list().cellText(*m_objects, m_registry.enterprises(), m_registry.fireUnits(),
                                                index.row(), index.column()));
     }
     if (role == StatusRole && index.column() == ObjectList::Col_Status)
@@ -56,7 +56,7 @@ QVariant ObjectListModel::headerData(int section, Qt::Orientation orientation, i
         case ObjectList::Col_Number: return QStringLiteral("№");
         case ObjectList::Col_Status: return QStringLiteral("С");
         case ObjectList::Col_City: return QStringLiteral("Город");
-        case ObjectList::Col_Name: return toQt(m_texts.text(TextTable::TextName));
+        case ObjectList::Col_Name: return client::toQt(m_texts.text(client::TextTable::TextName));
         case ObjectList::Col_Agency: return QStringLiteral("ОА");
         case ObjectList::Col_Tel: return QStringLiteral("Телефон");
         case ObjectList::Col_Address: return QStringLiteral("Адрес");

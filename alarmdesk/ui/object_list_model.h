@@ -3,7 +3,7 @@
 // list; the status column is painted by ObjectListDelegate.
 
 #include "alarmdesk/core/object_registry.h"
-#include "alarmdesk/core/texttable.h"
+#include "client/texttable.h"
 
 #include <QAbstractTableModel>
 
@@ -15,7 +15,7 @@ class ObjectListModel : public QAbstractTableModel
 public:
     static constexpr int StatusRole = Qt::UserRole + 1;
 
-    ObjectListModel(const ObjectRegistry& registry, const TextTable& texts, QObject* parent = nullptr);
+    ObjectListModel(const ObjectRegistry& registry, const client::TextTable& texts, QObject* parent = nullptr);
 
     void setSource(const ObjectSource* objects);
     const ObjectSource* source() const { return m_objects; }
@@ -29,7 +29,7 @@ public:
 
 private:
     const ObjectRegistry& m_registry;
-    const TextTable& m_texts;
+    const client::TextTable& m_texts;
     const ObjectSource* m_objects = nullptr;
 };
 

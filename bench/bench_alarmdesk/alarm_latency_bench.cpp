@@ -6,6 +6,7 @@
 // means a fire shows with the first status answer after it happened.
 
 #include "alarmdesk/core/workstation.h"
+#include "client/session_profiles.h"
 #include "server/control.h"
 #include "server/demoworld.h"
 #include "server/msgserver.h"
@@ -49,7 +50,7 @@ public:
 };
 
 // The workstation without windows, wired to its session like the program wires it.
-struct HeadlessDesk final : alarmdesk::SessionPort, alarmdesk::WorkstationView
+struct HeadlessDesk final : client::SessionPort, alarmdesk::WorkstationView
 {
     msgserver::MsgServer server;
     std::filesystem::path folder;
@@ -70,7 +71,7 @@ struct HeadlessDesk final : alarmdesk::SessionPort, alarmdesk::WorkstationView
         std::ofstream(folder / "setup.ini") << "[ServerHost]\nAddress=127.0.0.1\nPort=" << server.port() << "\n";
         desk = std::make_unique<alarmdesk::Workstation>(*this, *this, [this] { return clock.localDateTime(); }, folder);
         session = std::make_unique<serverlink::cl>(
-            serverlink::SessionProfile::alarmdesk({8, 0, 1, 1}),
+            client::alarmdeskProfile({8, 0, 1, 1}),
             serverlink::SessionWiring{clock, steps, host, [] { return std::make_unique<serverlink::PosixTransport>(); },
                                       {}, (folder / "setup.ini").string()});
         for (serverlink::CommandCode command : alarmdesk::Workstation::dispatchOrder())

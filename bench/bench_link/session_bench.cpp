@@ -8,6 +8,7 @@
 // benchmark thread, which shows what one exchange costs without that pause.
 
 #include "server/demoworld.h"
+#include "client/session_profiles.h"
 #include "server/messages.h"
 #include "server/msgserver.h"
 
@@ -75,7 +76,7 @@ struct Rig
         server.start();
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "setup.ini") << "[ServerHost]\nAddress=127.0.0.1\nPort=" << server.port() << "\n";
-        session = std::make_unique<cl>(SessionProfile::alarmdesk({8, 0, 1, 1}),
+        session = std::make_unique<cl>(client::alarmdeskProfile({8, 0, 1, 1}),
                                        SessionWiring{clock, ui, host, [] { return std::make_unique<PosixTransport>(); },
                                                      {}, (folder / "setup.ini").string()});
         session->setHandler(Cmd_LoginAccepted, [this](const ReceivedPacket&) { loggedIn = true; });

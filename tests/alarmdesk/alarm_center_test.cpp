@@ -30,7 +30,7 @@ TestEvent eventOf(uint32_t object)
 struct Desk
 {
     TempFolder program, tmp;
-    TextTable texts;
+    client::TextTable texts;
     ObjectRegistry registry;
     TestObjects objects{{TestObject{3, "a", 4, 1}, TestObject{1, "b", 4, 2}}};
     RecordingPlayer player{program.path()};
@@ -104,7 +104,7 @@ TEST(AlarmCenter, RestartReopensTheDayFromItsFilesAndReportsTheirSizes)
         std::filesystem::copy(d.tmp.path(), tmp.path(), std::filesystem::copy_options::recursive);
     }
     TempFolder program;
-    TextTable texts;
+    client::TextTable texts;
     ObjectRegistry registry;
     RecordingPlayer player(program.path());
     RecordingSender sender;
@@ -217,7 +217,7 @@ TEST(AlarmCenter, ChunksInsideAStatusAnswerAreWalkedOneAfterTheOther)
     EXPECT_GT(d.center.applyEmbeddedArchiveChunk(body, body.size() + 5, Noon), body.size());
 }
 
-class RecordingPort : public SessionPort
+class RecordingPort : public client::SessionPort
 {
 public:
     void queuePacket(serverlink::CommandCode command, std::string_view payload) override

@@ -23,7 +23,7 @@ const int64_t OtherObject = (int64_t{4} << 32) | 2;
 struct Desk
 {
     TempFolder program, tmp;
-    TextTable texts;
+    client::TextTable texts;
     ObjectRegistry registry;
     TestObjects objects{{TestObject{1, "Склад", 4, 1, {3, 0, 0}}, TestObject{1, "Гараж", 4, 2, {7, 0, 0}}}};
     RecordingPlayer player{program.path()};

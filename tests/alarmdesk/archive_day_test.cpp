@@ -15,7 +15,7 @@ double date(int y, int m, int d) { return *encodeDate(y, m, d); }
 struct Desk
 {
     TempFolder tmp;
-    TextTable texts;
+    client::TextTable texts;
     DayArchive archive{tmp.path()};
     ArchiveDayControl control{archive, texts};
     int opened = 0;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr double Now = 46000.5;
 
-struct RecordingSession : SessionPort
+struct RecordingSession : client::SessionPort
 {
     std::vector<std::pair<CommandCode, std::string>> queued;
     int answersRequested = 0;
@@ -138,7 +138,7 @@ TEST(Workstation, TableListCreatesTablesAndPlanEntriesAfterTheFireUnitFile)
     const auto& plan = f.ws.plan().entries();
     ASSERT_EQ(plan.size(), 4u);
     EXPECT_EQ(plan[0].name, "mespch.sp8");
-    EXPECT_EQ(plan[0].kind, PlanKind::DirectoryFile);
+    EXPECT_EQ(plan[0].kind, client::PlanKind::DirectoryFile);
     EXPECT_EQ(toUtf8(plan[3].caption), "Загрузка базы - cuser");
     EXPECT_TRUE(f.ws.startup().tableListArrived());
 

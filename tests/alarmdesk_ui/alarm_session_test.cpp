@@ -10,7 +10,7 @@
 #include "alarmdesk/app/alarmdesk_app.h"
 #include "alarmdesk/core/day_files.h"
 #include "alarmdesk/ui/event_panel.h"
-#include "alarmdesk/ui/login_dialog.h"
+#include "client/qt/login_dialog.h"
 #include "alarmdesk/ui/main_window.h"
 #include "alarmdesk/ui/no_sound_widget.h"
 #include "demo_server.h"

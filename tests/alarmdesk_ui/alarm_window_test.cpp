@@ -52,7 +52,7 @@ TestEvent event(int minute, uint8_t eventClass, const char* description, uint32_
 struct AlarmWindow
 {
     TempFolder program, tmp;
-    TextTable texts;
+    client::TextTable texts;
     ObjectRegistry registry;
     TestObjects objects{{TestObject{3, "Склад №1", 4, 1}, TestObject{1, "Склад №2", 4, 2}}};
     RecordingPlayer player{program.path()};

@@ -1,6 +1,6 @@
-#include "alarmdesk/ui/login_dialog.h"
+#include "client/qt/login_dialog.h"
 #include "alarmdesk/ui/main_window.h"
-#include "alarmdesk/ui/splash_window.h"
+#include "client/qt/splash_window.h"
 #include "records/cp1251.h"
 #include "screens.h"
 
@@ -51,7 +51,7 @@ public:
 struct Window
 {
     ObjectRegistry registry;
-    TextTable texts;
+    client::TextTable texts;
     DemoObjects objects;
     ui::MainWindow window{registry, texts};
 
@@ -145,9 +145,9 @@ TEST(MainWindow, ConfirmationButtonFollowsTheSelectedObject)
 
 TEST(LoginDialog, OkAndEnterAskForLogin)
 {
-    ui::LoginDialog dialog;
+    client::LoginDialog dialog;
     dialog.show();
-    QSignalSpy spy(&dialog, &ui::LoginDialog::loginRequested);
+    QSignalSpy spy(&dialog, &client::LoginDialog::loginRequested);
     auto* edit = dialog.findChild<QLineEdit*>("MaskEdit1");
     auto* ok = dialog.findChild<QPushButton*>("AdvGlowButton1");
     ASSERT_TRUE(edit && ok);
@@ -161,7 +161,7 @@ TEST(LoginDialog, OkAndEnterAskForLogin)
     EXPECT_EQ(dialog.size(), QSize(227, 106));
     saveScreen(&dialog, "login_dialog");
 
-    ui::SplashWindow splash;
+    client::SplashWindow splash;
     splash.setText(QStringLiteral("Загрузка базы - mes"));
     splash.setProgress(100, 40);
     splash.show();

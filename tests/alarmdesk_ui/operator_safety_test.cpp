@@ -7,7 +7,7 @@
 #include "../link/fake_server.h"
 
 #include "alarmdesk/app/alarmdesk_app.h"
-#include "alarmdesk/ui/login_dialog.h"
+#include "client/qt/login_dialog.h"
 #include "alarmdesk/ui/main_window.h"
 #include "demo_server.h"
 #include "link/payloads.h"
@@ -42,7 +42,7 @@ std::string serverCommand(DemoServer& demo, const std::string& line)
     return msgserver::ControlCommands(*demo.server).execute(line);
 }
 
-void typePassword(ui::LoginDialog* login, const char* password)
+void typePassword(client::LoginDialog* login, const char* password)
 {
     auto* edit = login->findChild<QLineEdit*>("MaskEdit1");
     edit->clear();

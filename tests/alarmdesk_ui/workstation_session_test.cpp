@@ -2,9 +2,9 @@
 // object list and counters, a status change from the control channel, and a dropped link.
 
 #include "alarmdesk/app/alarmdesk_app.h"
-#include "alarmdesk/ui/login_dialog.h"
+#include "client/qt/login_dialog.h"
 #include "alarmdesk/ui/main_window.h"
-#include "alarmdesk/ui/splash_window.h"
+#include "client/qt/splash_window.h"
 #include "demo_server.h"
 #include "screens.h"
 #include "workstation_rig.h"

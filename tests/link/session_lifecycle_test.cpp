@@ -3,6 +3,7 @@
 // the server sends its clients away, and writes whose answers come back broken.
 
 #include "live_session.h"
+#include "client/session_profiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using linktest::standardReply;
 using linktest::waitUntil;
 
 const ProgramVersion Version{8, 0, 1, 1};
-SessionProfile fastDesk() { return fastProfile(SessionProfile::alarmdesk(Version)); }
+SessionProfile fastDesk() { return fastProfile(client::alarmdeskProfile(Version)); }
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -1,6 +1,7 @@
 // The session on its own thread against a scriptable server on loopback, with injected faults.
 
 #include "live_session.h"
+#include "client/session_profiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ using linktest::standardReply;
 using linktest::waitUntil;
 
 const ProgramVersion Version{8, 0, 1, 1};
-SessionProfile fastDesk() { return fastProfile(SessionProfile::alarmdesk(Version)); }
-SessionProfile fastUsers() { return fastProfile(SessionProfile::users(Version)); }
+SessionProfile fastDesk() { return fastProfile(client::alarmdeskProfile(Version)); }
+SessionProfile fastUsers() { return fastProfile(client::usersProfile(Version)); }
 // The link's own promise: a request whose answer was lost goes out again, on the next connection
 // too. (The workstation itself starts every connection with an empty queue, since its start-up
 // begins again after a lost link.)

@@ -1,6 +1,7 @@
 // The session driven step by step with a fake network and clock.
 
 #include "session_fakes.h"
+#include "client/session_profiles.h"
 
 #include "link/payloads.h"
 #include "records/byteio.h"
@@ -15,8 +16,8 @@ using linktest::SessionRig;
 
 const ProgramVersion Version{8, 0, 1, 1};
 
-SessionProfile alarmdeskProfile() { return SessionProfile::alarmdesk(Version); }
-SessionProfile usersProfile() { return SessionProfile::users(Version); }
+SessionProfile alarmdeskProfile() { return client::alarmdeskProfile(Version); }
+SessionProfile usersProfile() { return client::usersProfile(Version); }
 
 std::string accepted() { return buildPacket(Cmd_LoginAccepted, std::string("\x04oper") + std::string(16, '\0'), 0); }
 

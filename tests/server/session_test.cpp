@@ -1,6 +1,7 @@
 // The programs' own client session `cl` against the server: login, table list, a table, the echo.
 
 #include "harness.h"
+#include "client/session_profiles.h"
 
 #include "server/messages.h"
 
@@ -40,7 +41,7 @@ struct SessionRig
     {
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "setup.ini") << "[ServerHost]\nAddress=127.0.0.1\nPort=" << port << "\n";
-        session = std::make_unique<cl>(SessionProfile::alarmdesk({8, 0, 1, 1}),
+        session = std::make_unique<cl>(client::alarmdeskProfile({8, 0, 1, 1}),
                                        SessionWiring{clock, ui, host, [] { return std::make_unique<PosixTransport>(); },
                                                      {}, (folder / "setup.ini").string()});
         session->initialize();

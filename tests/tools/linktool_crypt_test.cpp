@@ -2,7 +2,7 @@
 
 #include "linktool_runner.h"
 
-#include "alarmdesk/core/texttable.h"
+#include "client/texttable.h"
 #include "records/cp1251.h"
 #include "records/tcryptlib.h"
 
@@ -142,8 +142,8 @@ TEST(LinktoolTexts, EmptyBodyLeavesTheDefaults)
     ASSERT_EQ(result.exitCode, 0);
     const auto texts = nlohmann::json::parse(result.out);
     ASSERT_EQ(texts.size(), 801u);
-    const alarmdesk::TextTable defaults;
-    for (int n = 0; n < alarmdesk::TextTable::Count; ++n)
+    const client::TextTable defaults;
+    for (int n = 0; n < client::TextTable::Count; ++n)
         EXPECT_EQ(texts[n], records::cp1251::toUtf8(defaults.text(n))) << n;
 }
 

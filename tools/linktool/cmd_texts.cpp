@@ -3,7 +3,7 @@
 
 #include "command.h"
 
-#include "alarmdesk/core/texttable.h"
+#include "client/texttable.h"
 #include "records/cp1251.h"
 
 #include <nlohmann/json.hpp>
@@ -14,10 +14,10 @@ namespace {
 int runTexts(const std::vector<std::string>& args)
 {
     const Options options(args, {});
-    alarmdesk::TextTable table;
+    client::TextTable table;
     table.reload(readAllStdin());
     nlohmann::json texts = nlohmann::json::array();
-    for (int n = 0; n < alarmdesk::TextTable::Count; ++n)
+    for (int n = 0; n < client::TextTable::Count; ++n)
         texts.push_back(records::cp1251::toUtf8(table.text(n)));
     writeStdout(texts.dump() + "\n");
     return ExitOk;

@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-namespace alarmdesk::app {
+namespace client {
 
 class QtUiStepRunner final : public serverlink::UiStepRunner
 {
@@ -26,4 +26,4 @@ private:
     std::atomic<bool> m_stopping{false};
 };
 
-} // namespace alarmdesk::app
+} // namespace client

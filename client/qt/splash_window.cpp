@@ -9,7 +9,7 @@
 #include <QRegion>
 #include <QScreen>
 
-namespace alarmdesk::ui {
+namespace client {
 
 namespace {
 constexpr int Width = 464;
@@ -78,4 +78,4 @@ void SplashWindow::paintEvent(QPaintEvent*)
     painter.drawText(QRect(0, 200, Width, 24), Qt::AlignCenter, QStringLiteral("АРМ ZUV"));
 }
 
-} // namespace alarmdesk::ui
+} // namespace client

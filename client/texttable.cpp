@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace alarmdesk {
+namespace client {
 namespace {
 
 constexpr std::size_t LineCapacity = 255; // a longer line keeps its first 255 characters
@@ -128,4 +128,4 @@ void TextTable::storeLine(std::string_view line)
     m_texts[number].assign(line.substr(equals + 1));
 }
 
-} // namespace alarmdesk
+} // namespace client

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-namespace alarmdesk::app {
+namespace client {
 
 namespace {
 
@@ -53,4 +53,4 @@ void QtUiStepRunner::run(const serverlink::UiStep& step)
     }
 }
 
-} // namespace alarmdesk::app
+} // namespace client

@@ -2,7 +2,7 @@
 
 #include "records/cp1251.h"
 
-namespace alarmdesk {
+namespace client {
 namespace {
 
 const std::string& tableCaptionPrefix()
@@ -66,4 +66,4 @@ bool LoadPlan::markArrived(PlanKind kind, std::string_view name, double now, boo
     return true;
 }
 
-} // namespace alarmdesk
+} // namespace client

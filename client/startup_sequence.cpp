@@ -4,7 +4,7 @@
 #include "records/byteio.h"
 #include "records/cp1251.h"
 
-namespace alarmdesk {
+namespace client {
 
 void StartupSequence::start()
 {
@@ -105,4 +105,4 @@ void StartupSequence::requestEntry(PlanEntry& entry)
     }
 }
 
-} // namespace alarmdesk
+} // namespace client

@@ -8,7 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace alarmdesk::ui {
+namespace client {
 
 class LoginDialog : public QDialog
 {
@@ -32,4 +32,4 @@ private:
     QPushButton* m_ok = nullptr;
 };
 
-} // namespace alarmdesk::ui
+} // namespace client

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace alarmdesk {
+namespace client {
 
 enum class PlanKind : uint8_t { ServerTable = 1, DirectoryFile = 2 };
 
@@ -45,4 +45,4 @@ private:
     std::vector<PlanEntry> m_entries;
 };
 
-} // namespace alarmdesk
+} // namespace client

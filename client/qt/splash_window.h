@@ -7,7 +7,7 @@
 class QLabel;
 class QProgressBar;
 
-namespace alarmdesk::ui {
+namespace client {
 
 class SplashWindow : public QWidget
 {
@@ -26,4 +26,4 @@ private:
     QProgressBar* m_progress = nullptr;
 };
 
-} // namespace alarmdesk::ui
+} // namespace client

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace alarmdesk::ui {
+namespace client {
 
 inline QString toQt(std::string_view cp1251)
 {
@@ -27,4 +27,4 @@ QColor toQColor(const Rgb& rgb)
     return QColor(rgb.r, rgb.g, rgb.b);
 }
 
-} // namespace alarmdesk::ui
+} // namespace client

@@ -1,8 +1,10 @@
-#include "link/session_profile.h"
+#include "client/session_profiles.h"
 
-namespace serverlink {
+namespace client {
 
-SessionProfile SessionProfile::alarmdesk(const ProgramVersion& version)
+using namespace serverlink;
+
+SessionProfile alarmdeskProfile(const ProgramVersion& version)
 {
     SessionProfile p;
     p.moduleCode = ModuleCode_Alarmdesk;
@@ -42,7 +44,7 @@ SessionProfile SessionProfile::alarmdesk(const ProgramVersion& version)
     return p;
 }
 
-SessionProfile SessionProfile::users(const ProgramVersion& version)
+SessionProfile usersProfile(const ProgramVersion& version)
 {
     SessionProfile p;
     p.moduleCode = ModuleCode_Users;
@@ -77,4 +79,4 @@ SessionProfile SessionProfile::users(const ProgramVersion& version)
     return p;
 }
 
-} // namespace serverlink
+} // namespace client

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace alarmdesk {
+namespace client {
 
 class SessionPort
 {
@@ -29,4 +29,4 @@ public:
     virtual void watchdog() = 0;
 };
 
-} // namespace alarmdesk
+} // namespace client

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace alarmdesk::ui {
+namespace client {
 
 LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent)
 {
@@ -94,4 +94,4 @@ void LoginDialog::requestLogin()
     emit loginRequested();
 }
 
-} // namespace alarmdesk::ui
+} // namespace client

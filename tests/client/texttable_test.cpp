@@ -1,4 +1,4 @@
-#include "alarmdesk/core/texttable.h"
+#include "client/texttable.h"
 #include "records/cp1251.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-using alarmdesk::TextTable;
+using client::TextTable;
 using records::cp1251::fromUtf8;
 
 namespace {

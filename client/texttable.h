@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace alarmdesk {
+namespace client {
 
 class TextTable
 {
@@ -49,4 +49,4 @@ private:
     bool m_arrived = false;
 };
 
-} // namespace alarmdesk
+} // namespace client

@@ -1,4 +1,4 @@
-#include "alarmdesk/core/startup_sequence.h"
+#include "client/startup_sequence.h"
 #include "link/commands.h"
 #include "records/cp1251.h"
 
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-using namespace alarmdesk;
+using namespace client;
 
 namespace {
 

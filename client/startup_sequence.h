@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace alarmdesk {
+namespace client {
 
 // What the start-up sequence asks of the program around it.
 class StartupHost
@@ -66,4 +66,4 @@ private:
     bool m_tableListArrived = false;
 };
 
-} // namespace alarmdesk
+} // namespace client
