@@ -187,11 +187,7 @@ AlarmdeskApp::~AlarmdeskApp()
 
 void AlarmdeskApp::registerHandlers()
 {
-    for (serverlink::CommandCode command : Workstation::dispatchOrder()) {
-        m_session->setHandler(command, [this](const serverlink::ReceivedPacket& packet) {
-            m_workstation->handlePacket(packet.header, packet.payload);
-        });
-    }
+    m_workstation->handlers().installInto(*m_session);
 }
 
 void AlarmdeskApp::start()

@@ -8,8 +8,10 @@
 namespace alarmdesk {
 
 Workstation::Workstation(client::SessionPort& session, WorkstationView& view, Clock now, std::filesystem::path programFolder)
-    : m_session(session), m_view(view), m_now(std::move(now)), m_programFolder(std::move(programFolder))
+    : m_session(session), m_view(view), m_now(std::move(now)), m_programFolder(std::move(programFolder)),
+      m_tableSet(m_session, m_plan, m_startup, m_now)
 {
+    registerHandlers();
     // The fire units are loaded first, before every server table.
     m_plan.addDirectoryFile(FireUnitsFile, m_now());
     m_registry.settings().allCaption = m_texts.text(client::TextTable::TextAll);
@@ -27,20 +29,10 @@ void Workstation::StartupBridge::completeStartup()
     m_w.m_view.startupComplete();
 }
 
-records::TGFBaseC* Workstation::table(std::string_view name) const
-{
-    for (const auto& t : m_tables) {
-        if (t->NameTable() == name)
-            return t.get();
-    }
-    return nullptr;
-}
-
 void Workstation::sessionLost()
 {
     m_startup.reset();
-    m_objects.attach(nullptr);
-    m_tables.clear();
+    m_tableSet.clear();
     m_plan.clear();
     m_texts.clearArrived();
     m_registry.rebuild(m_objects);
@@ -77,7 +69,7 @@ DisplayChanges Workstation::displayTick()
     DisplayChanges changes;
     const double serverNow = m_now() - m_clockOffset;
     changes.clockText = records::formatTime(serverNow, records::Locale{});
-    if (m_tables.empty())
+    if (m_tableSet.empty())
         return changes;
 
     if (m_enterpriseArrived) {

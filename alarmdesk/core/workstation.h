@@ -7,6 +7,9 @@
 // windows what changed.
 
 #include "client/load_plan.h"
+#include "client/message_handlers.h"
+#include "client/packet_handlers.h"
+#include "client/table_set.h"
 #include "mes_objects.h"
 #include "message_ring.h"
 #include "object_registry.h"
@@ -58,10 +61,8 @@ public:
 
     Workstation(client::SessionPort& session, WorkstationView& view, Clock now, std::filesystem::path programFolder);
 
-    // The order in which the session compares command codes before dispatching.
-    static const std::vector<serverlink::CommandCode>& dispatchOrder();
-    // Runs the handler of one received packet (a UI step). Never throws.
-    void handlePacket(const serverlink::InnerHeader& header, std::string_view payload);
+    // The handler of every packet the server sends the workstation (each runs as a UI step).
+    const client::PacketHandlers& handlers() const { return m_handlers; }
 
     // The display timer's tick (every 10 ms once the start-up is complete).
     DisplayChanges displayTick();
@@ -83,8 +84,8 @@ public:
     MessageRing& ring() { return m_ring; }
     ObjectRegistry& registry() { return m_registry; }
     const MesObjects& objects() const { return m_objects; }
-    const std::vector<std::unique_ptr<records::TGFBaseC>>& tables() const { return m_tables; }
-    records::TGFBaseC* table(std::string_view name) const;
+    const std::vector<std::unique_ptr<records::TGFBaseC>>& tables() const { return m_tableSet.tables(); }
+    records::TGFBaseC* table(std::string_view name) const { return m_tableSet.table(name); }
     const std::array<uint8_t, 512>& profile() const { return m_profile; }
     double clockOffset() const { return m_clockOffset; }
     int operatorLevel() const { return m_registry.operatorLevel(); }
@@ -110,30 +111,20 @@ private:
         Workstation& m_w;
     };
 
-    // Handlers; each returns false when its body was malformed (the packet is then dropped).
-    bool onUpdates(std::string_view body);
+    void registerHandlers();
+    void registerMessageHandlers();
+
+    // Handlers of the workstation's own packets (the tables' are the table set's); each returns
+    // false when its body was malformed (the packet is then dropped).
     bool onStatusAnswer(std::string_view body);
-    bool onRecordPut(std::string_view body);
-    bool onRecordDeleted(std::string_view body);
-    bool onWriteAck(std::string_view body);
-    bool onTableColumns(std::string_view body);
-    bool onTableImage(std::string_view body);
-    bool onTableImages(std::string_view body);
-    bool onTableComplete(std::string_view body);
     bool onDirectoryFile(std::string_view body, bool embedded);
-    bool onTableList(std::string_view body);
     bool onTextTable(std::string_view body);
     bool onProfile(std::string_view body);
-    bool onMessage(std::string_view body);
     bool onLoginAccepted(std::string_view body);
     bool onUserNotFound();
-    // Decodes one embedded packet of a bundle or status answer; false for an unknown command.
-    bool decodeEmbedded(serverlink::CommandCode command, std::string_view body, bool statusAnswer);
+    // An embedded packet of a status answer that is not a table's.
+    bool decodeEmbeddedInStatus(serverlink::CommandCode command, std::string_view body);
 
-    template <typename Action>
-    void forEachTable(std::string_view name, Action action);
-    void sendTableReceived(const std::string& name);
-    void createTables(const std::vector<std::string>& names);
     void writeMapFile(std::string_view bytes);
     void removeMapFile();
     void applyOwnFireUnitFromUd();
@@ -148,9 +139,11 @@ private:
     client::LoadPlan m_plan;
     client::StartupSequence m_startup{m_plan, m_bridge};
     MessageRing m_ring;
+    client::TableSet m_tableSet;
+    client::PacketHandlers m_handlers;
+    client::MessageHandlers m_messages;
     ObjectRegistry m_registry;
     MesObjects m_objects;
-    std::vector<std::unique_ptr<records::TGFBaseC>> m_tables;
     std::array<uint8_t, 512> m_profile{};
     double m_clockOffset = 0;
     std::string m_userName;

@@ -74,10 +74,7 @@ struct HeadlessDesk final : client::SessionPort, alarmdesk::WorkstationView
             client::alarmdeskProfile({8, 0, 1, 1}),
             serverlink::SessionWiring{clock, steps, host, [] { return std::make_unique<serverlink::PosixTransport>(); },
                                       {}, (folder / "setup.ini").string()});
-        for (serverlink::CommandCode command : alarmdesk::Workstation::dispatchOrder())
-            session->setHandler(command, [this](const serverlink::ReceivedPacket& p) {
-                desk->handlePacket(p.header, p.payload);
-            });
+        desk->handlers().installInto(*session);
     }
     ~HeadlessDesk() override
     {

@@ -118,10 +118,7 @@ struct Fixture
 
     void receive(CommandCode command, std::string_view payload)
     {
-        InnerHeader header;
-        header.command = command;
-        header.length = static_cast<int32_t>(payload.size());
-        ws.handlePacket(header, payload);
+        ws.handlers().dispatch(command, payload);
     }
     void tableList(std::string_view lines) { receive(Cmd_TableList, lines); }
 };

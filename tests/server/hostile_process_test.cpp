@@ -78,7 +78,7 @@ std::string bigContainerPacket(std::size_t size)
     const int main = container.AddTable("main");
     const int command = container.AddField(main, "command", 0, records::gfVarText);
     const int filler = container.AddField(main, "filler", static_cast<int>(size - 64), records::gfBlock);
-    container.SetText(main, command, "Mes_Flood", 0);
+    container.SetText(main, command, "Mes_Flood", records::RecordAppend);
     container.SetBlock(main, filler, std::string(size - 64, 'x'), 0);
     return frameForSending(buildPacket(Cmd_Message, container.Serialize(), 1), false);
 }
@@ -325,6 +325,7 @@ TEST(ServerSoak, AHostileCrowdNeitherSlowsAnHonestClientNorChangesTheWorld)
 {
     const int seconds = environmentNumber("SERVER_SOAK_SECONDS", 12);
     const int connections = environmentNumber("SERVER_SOAK_CONNECTIONS", 200);
+    ASSERT_GT(bigContainerPacket(15 * MiB).size(), 14 * MiB) << "the flood's containers are as large as allowed";
     ServerProcess server({"--quiet"});
     ASSERT_TRUE(server.started());
     const std::string usersBefore = tableBody(server.port(), "users");
