@@ -2,6 +2,8 @@
 // Command codes of the server protocol. Session control uses 0x0200xxxx and 0x02FFFFxx,
 // data exchange 0x0220xxxx. A code a program does not know is received, validated and ignored.
 
+#include "records/table_ops.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -21,9 +23,10 @@ inline constexpr CommandCode Cmd_Kick = 0x02FFFFFE;
 inline constexpr CommandCode Cmd_Logout = 0x02FFFFFF;
 inline constexpr CommandCode Cmd_GetTable = 0x02200002;
 inline constexpr CommandCode Cmd_TableColumns = 0x02200003;
-inline constexpr CommandCode Cmd_RecordAppend = 0x02200007;
-inline constexpr CommandCode Cmd_RecordUpdate = 0x02200008;
-inline constexpr CommandCode Cmd_DeleteRecord = 0x02200009;
+// The table engine writes these four itself: their codes are its own.
+inline constexpr CommandCode Cmd_RecordAppend = records::TableOp_SaveNew;
+inline constexpr CommandCode Cmd_RecordUpdate = records::TableOp_SaveExisting;
+inline constexpr CommandCode Cmd_DeleteRecord = records::TableOp_Delete;
 inline constexpr CommandCode Cmd_TableReceived = 0x0220000A;
 inline constexpr CommandCode Cmd_TableComplete = 0x0220000B;
 inline constexpr CommandCode Cmd_RecordPut = 0x0220000C;
@@ -42,7 +45,7 @@ inline constexpr CommandCode Cmd_AdminTextTable = 0x0220003E;
 inline constexpr CommandCode Cmd_StatusPoll = 0x0220003F;
 inline constexpr CommandCode Cmd_GetTableList = 0x02200044;
 inline constexpr CommandCode Cmd_TableList = 0x02200045;
-inline constexpr CommandCode Cmd_LookupChange = 0x02200049;
+inline constexpr CommandCode Cmd_LookupChange = records::TableOp_LookupList;
 inline constexpr CommandCode Cmd_ProgramUpdate = 0x02200069;
 inline constexpr CommandCode Cmd_DirectoryChanged = 0x0220007B;
 inline constexpr CommandCode Cmd_IgnoredValue = 0x02200086;

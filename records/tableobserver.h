@@ -40,6 +40,39 @@ public:
     // A lookup field's column arrived: lookup editors of this field refill their list (kind 2
     // for gfWordLookup, 1 for gfByteLookup; input of a gfByteLookup limited to ElementSize - 1).
     virtual void lookupListLoaded(TGFBaseC& table, const FieldGFB& field) { (void)table, (void)field; }
+
+    // The table is being destroyed (a lost session, a second table list): forget it; no further
+    // notification comes from it.
+    virtual void tableDestroyed(TGFBaseC& table) { (void)table; }
+};
+
+// An observer's registration with one table, undone by whichever of the two goes first: the
+// binding unregisters when it is destroyed, and forgets the table when the table is.
+class TableBinding final : private TableObserver
+{
+public:
+    // `observer` hears every notification of the bound table through this binding.
+    explicit TableBinding(TableObserver& observer) : m_observer(observer) {}
+    ~TableBinding() override { bind(nullptr); }
+    TableBinding(const TableBinding&) = delete;
+    TableBinding& operator=(const TableBinding&) = delete;
+
+    // Binds to `table` (nullptr: to none), leaving the table bound before.
+    void bind(TGFBaseC* table);
+    TGFBaseC* table() const { return m_table; }
+
+private:
+    void viewRebuilt(TGFBaseC& t, int previousRecord) override { m_observer.viewRebuilt(t, previousRecord); }
+    void recordIndexChanged(TGFBaseC& t) override { m_observer.recordIndexChanged(t); }
+    void appendStarted(TGFBaseC& t) override { m_observer.appendStarted(t); }
+    void editStarted(TGFBaseC& t) override { m_observer.editStarted(t); }
+    void editCancelled(TGFBaseC& t) override { m_observer.editCancelled(t); }
+    void writeReleased(TGFBaseC& t) override { m_observer.writeReleased(t); }
+    void lookupListLoaded(TGFBaseC& t, const FieldGFB& field) override { m_observer.lookupListLoaded(t, field); }
+    void tableDestroyed(TGFBaseC& t) override;
+
+    TableObserver& m_observer;
+    TGFBaseC* m_table = nullptr;
 };
 
 } // namespace records

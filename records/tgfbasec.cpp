@@ -15,6 +15,30 @@ TGFBaseC::~TGFBaseC()
         std::erase(m_master->m_slaves, this);
     for (TGFBaseC* slave : m_slaves)
         slave->m_master = nullptr;
+    // Observers may unregister while they hear it: walk a copy.
+    const std::vector<TableObserver*> observers = m_observers;
+    for (TableObserver* observer : observers) {
+        if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
+            observer->tableDestroyed(*this);
+    }
+    m_observers.clear();
+}
+
+void TableBinding::bind(TGFBaseC* table)
+{
+    if (m_table == table)
+        return;
+    if (m_table)
+        m_table->RemoveObserver(this);
+    m_table = table;
+    if (m_table)
+        m_table->AddObserver(this);
+}
+
+void TableBinding::tableDestroyed(TGFBaseC& t)
+{
+    m_table = nullptr;
+    m_observer.tableDestroyed(t);
 }
 
 void TGFBaseC::notifyObservers(const std::function<void(TableObserver&)>& notify)

@@ -18,6 +18,7 @@
 #include "records/fielddescriptor.h"
 #include "records/fieldgfb.h"
 #include "records/locale.h"
+#include "records/table_ops.h"
 #include "records/tableobserver.h"
 
 #include <cstdint>
@@ -30,12 +31,6 @@
 namespace records {
 
 class ByteReader;
-
-// Operation codes of the blocks the table sends (the host sends them as packet commands).
-inline constexpr uint32_t TableOp_SaveNew = 0x02200007;
-inline constexpr uint32_t TableOp_SaveExisting = 0x02200008;
-inline constexpr uint32_t TableOp_Delete = 0x02200009;
-inline constexpr uint32_t TableOp_LookupList = 0x02200049;
 
 enum class LookupOperation : uint8_t { Add = 1, Rename = 2, Delete = 3 };
 

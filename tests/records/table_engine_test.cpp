@@ -170,6 +170,44 @@ TEST(TableLoad, LookupColumnCountsUsageAndTellsObservers)
     EXPECT_EQ(list[1].code, 2u);
 }
 
+TEST(TableObservers, ABindingAndItsTableMayGoInEitherOrderWithoutADanglingPointer)
+{
+    struct Recorder : TableObserver
+    {
+        int rebuilt = 0;
+        int destroyed = 0;
+        void viewRebuilt(TGFBaseC&, int) override { ++rebuilt; }
+        void tableDestroyed(TGFBaseC&) override { ++destroyed; }
+    };
+    {
+        // The table goes first (a lost session): the binding forgets it and hears why.
+        Recorder recorder;
+        TableBinding binding(recorder);
+        auto table = std::make_unique<TGFBaseC>();
+        binding.bind(table.get());
+        loadObjects(*table, {{1, 0, "a", 1, "", 0}});
+        EXPECT_GT(recorder.rebuilt, 0);
+        table.reset();
+        EXPECT_EQ(recorder.destroyed, 1);
+        EXPECT_EQ(binding.table(), nullptr);
+        // A new table of the same name binds again.
+        TGFBaseC second;
+        binding.bind(&second);
+        EXPECT_EQ(binding.table(), &second);
+    }
+    {
+        // The binding goes first (a window closes): the table no longer calls it.
+        TGFBaseC table;
+        auto recorder = std::make_unique<Recorder>();
+        auto binding = std::make_unique<TableBinding>(*recorder);
+        binding->bind(&table);
+        binding.reset();
+        recorder.reset();
+        loadObjects(table, {{1, 0, "a", 1, "", 0}}); // would reach the freed recorder
+        table.Refresh();
+    }
+}
+
 // ---- Hostile and short loads ----
 
 TEST(TableLoad, HostileCountsStopBeforeAllocating)
