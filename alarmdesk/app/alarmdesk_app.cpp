@@ -26,7 +26,6 @@ namespace {
 constexpr int StartupTickMs = 10;
 constexpr int DisplayTickMs = 10;
 constexpr int SecondTickMs = 1000;
-constexpr int64_t PollDueAtOnceMs = 100000; // the last poll "100 seconds ago"
 
 // What the journal says of a lost link.
 std::string_view lossReason(serverlink::LinkLoss loss)
@@ -68,21 +67,22 @@ AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
     Workstation::Clock workstationTime = options.workstationTime;
     if (!workstationTime)
         workstationTime = [this] { return m_clock.localDateTime(); };
-    m_workstation = std::make_unique<Workstation>(static_cast<client::SessionPort&>(*this),
-                                                  static_cast<WorkstationView&>(*this), std::move(workstationTime),
-                                                  programFolder);
-    createAlarms(options);
-
+    // The status polls carry the archive day being fetched; they start only after the login.
     serverlink::SessionWiring wiring{m_clock, *m_uiSteps, static_cast<serverlink::SessionObserver&>(*this),
                                      [] { return std::make_unique<serverlink::PosixTransport>(); },
                                      [this] { return m_alarms->statusPollPayload(); },
                                      (programFolder / "setup.ini").string()};
     m_session = std::make_unique<serverlink::cl>(client::alarmdeskProfile(programVersion()),
                                                  std::move(wiring));
+    m_link = std::make_unique<client::SessionLink>(*m_session, m_clock, [this] { stateChanged(); });
+    m_workstation = std::make_unique<Workstation>(*m_link, static_cast<WorkstationView&>(*this),
+                                                  std::move(workstationTime), programFolder);
+    createAlarms(options);
     registerHandlers();
 
     m_login = std::make_unique<client::LoginDialog>();
-    m_splash = std::make_unique<client::SplashWindow>();
+    m_splash = std::make_unique<client::SplashWindow>(
+        client::SplashCaptions{QStringLiteral("КПО Нарвин 8.0"), QStringLiteral("АРМ ZUV")});
     m_main = std::make_unique<ui::MainWindow>(m_workstation->registry(), m_workstation->texts());
     m_main->setObjectSource(&m_workstation->objects());
     // The main window is created: today's archive opens.
@@ -117,7 +117,7 @@ void AlarmdeskApp::createAlarms(const AlarmdeskOptions& options)
         m_ownSoundPlayer = std::make_unique<QtSoundPlayer>();
         player = m_ownSoundPlayer.get();
     }
-    m_messageSender = std::make_unique<SessionMessageSender>(static_cast<client::SessionPort&>(*this));
+    m_messageSender = std::make_unique<SessionMessageSender>(*m_link);
 
     // The day archive lives in <tmp>/temp/<host>-<port>, named after the server of setup.ini.
     const serverlink::ServerSettings server =
@@ -132,7 +132,7 @@ void AlarmdeskApp::createAlarms(const AlarmdeskOptions& options)
     m_alarms = std::make_unique<AlarmCenter>(AlarmCenterSetup{options.programFolder, folder}, m_workstation->registry(),
                                              m_workstation->texts(), *player, *m_messageSender, m_journal.get());
     m_alarms->setOnDayChanged([this] {
-        pollAfter(0);
+        m_link->pollAfter(0);
         m_session->awaitPacket(true);
     });
     m_workstation->setArchiveChunkHandler([this](std::string_view payload, std::size_t offset, std::size_t) {
@@ -273,60 +273,6 @@ void AlarmdeskApp::awaitedPacketArrived()
 {
     m_alarms->packetReceived();
     m_main->showDay();
-}
-
-// --- session port -----------------------------------------------------------------------------
-
-void AlarmdeskApp::queuePacket(serverlink::CommandCode command, std::string_view payload)
-{
-    m_session->queuePacket(command, payload);
-}
-
-void AlarmdeskApp::requestAnswer()
-{
-    m_session->requestAnswer();
-}
-
-bool AlarmdeskApp::queueEmpty() const
-{
-    return m_session->queueIsEmpty();
-}
-
-void AlarmdeskApp::pollAfter(int delayMs)
-{
-    const int64_t now = m_clock.monotonicMs();
-    if (delayMs <= 0)
-        m_session->setLastPollTime(now - PollDueAtOnceMs);
-    else
-        m_session->setLastPollTime(now - m_session->profile().pollIntervalMs + delayMs);
-}
-
-bool AlarmdeskApp::autoConnect() const
-{
-    return m_session->autoConnect();
-}
-
-void AlarmdeskApp::clearAutoConnect()
-{
-    m_session->cancelConnect();
-}
-
-bool AlarmdeskApp::connected() const
-{
-    return m_session->connected();
-}
-
-void AlarmdeskApp::establish()
-{
-    m_session->setPollingEnabled(true);
-    m_session->setSessionEstablished(true);
-    pollAfter(0);
-}
-
-void AlarmdeskApp::watchdog()
-{
-    if (m_session->watchdogTick())
-        stateChanged();
 }
 
 // --- workstation view -------------------------------------------------------------------------

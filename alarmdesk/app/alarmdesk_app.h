@@ -11,6 +11,7 @@
 #include "link/clock.h"
 #include "link/session.h"
 #include "link/session_observer.h"
+#include "client/session_link.h"
 
 #include <QObject>
 #include <QTimer>
@@ -43,7 +44,6 @@ struct AlarmdeskOptions
 
 class AlarmdeskApp final : public QObject,
                            private serverlink::SessionObserver,
-                           private client::SessionPort,
                            private WorkstationView
 {
     Q_OBJECT
@@ -76,17 +76,6 @@ private:
     void stateChanged() override;
     void awaitedPacketArrived() override;
 
-    // SessionPort
-    void queuePacket(serverlink::CommandCode command, std::string_view payload) override;
-    void requestAnswer() override;
-    bool queueEmpty() const override;
-    void pollAfter(int delayMs) override;
-    bool autoConnect() const override;
-    void clearAutoConnect() override;
-    bool connected() const override;
-    void establish() override;
-    void watchdog() override;
-
     // WorkstationView
     void showSplash() override;
     void setSplashText(const std::string& text) override;
@@ -111,6 +100,7 @@ private:
     std::unique_ptr<SessionMessageSender> m_messageSender;
     std::unique_ptr<AlarmCenter> m_alarms;
     std::unique_ptr<serverlink::cl> m_session;
+    std::unique_ptr<client::SessionLink> m_link;
     std::unique_ptr<client::LoginDialog> m_login;
     std::unique_ptr<client::SplashWindow> m_splash;
     std::unique_ptr<ui::MainWindow> m_main;

@@ -17,7 +17,8 @@ constexpr int Height = 329;
 constexpr int Corner = 24;
 } // namespace
 
-SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+SplashWindow::SplashWindow(SplashCaptions captions, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_captions(std::move(captions))
 {
     setObjectName("TForm3");
     setFixedSize(Width, Height);
@@ -71,11 +72,11 @@ void SplashWindow::paintEvent(QPaintEvent*)
     title.setPointSize(18);
     title.setBold(true);
     painter.setFont(title);
-    painter.drawText(QRect(0, 165, Width, 34), Qt::AlignCenter, QStringLiteral("КПО Нарвин 8.0"));
+    painter.drawText(QRect(0, 165, Width, 34), Qt::AlignCenter, m_captions.product);
     title.setPointSize(12);
     title.setBold(false);
     painter.setFont(title);
-    painter.drawText(QRect(0, 200, Width, 24), Qt::AlignCenter, QStringLiteral("АРМ ZUV"));
+    painter.drawText(QRect(0, 200, Width, 24), Qt::AlignCenter, m_captions.program);
 }
 
 } // namespace client

@@ -161,7 +161,7 @@ TEST(LoginDialog, OkAndEnterAskForLogin)
     EXPECT_EQ(dialog.size(), QSize(227, 106));
     saveScreen(&dialog, "login_dialog");
 
-    client::SplashWindow splash;
+    client::SplashWindow splash({QStringLiteral("КПО Нарвин 8.0"), QStringLiteral("АРМ ZUV")});
     splash.setText(QStringLiteral("Загрузка базы - mes"));
     splash.setProgress(100, 40);
     splash.show();
