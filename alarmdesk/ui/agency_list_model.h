@@ -4,24 +4,21 @@
 #include "alarmdesk/core/object_registry.h"
 #include "client/texttable.h"
 
-#include <QAbstractTableModel>
+#include "client/qt/grid_model.h"
 
 namespace alarmdesk::ui {
 
-class AgencyListModel : public QAbstractTableModel
+class AgencyListModel final : public client::GridModel
 {
-    Q_OBJECT
 public:
     AgencyListModel(const ObjectRegistry& registry, const client::TextTable& texts, QObject* parent = nullptr);
 
-    void reset();
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
 private:
+    int rows() const override;
+    int columns() const override { return 2; }
+    QVariant cell(int row, int column, int role) const override;
+    QVariant header(int column, int role) const override;
+
     const ObjectRegistry& m_registry;
     const client::TextTable& m_texts;
 };

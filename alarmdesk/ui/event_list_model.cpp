@@ -5,7 +5,7 @@
 namespace alarmdesk::ui {
 
 EventListModel::EventListModel(const EventList& events, const DayArchive& archive, QObject* parent)
-    : QAbstractTableModel(parent), m_events(events), m_archive(archive)
+    : GridModel(parent), m_events(events), m_archive(archive)
 {
 }
 
@@ -18,29 +18,12 @@ void EventListModel::setTablesPresent(bool present)
     endResetModel();
 }
 
-void EventListModel::reset()
+QVariant EventListModel::cell(int row, int column, int role) const
 {
-    beginResetModel();
-    endResetModel();
-}
-
-int EventListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_events.gridRowCount() - 1;
-}
-
-int EventListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : EventList::NUM_COLUMNS;
-}
-
-QVariant EventListModel::data(const QModelIndex& index, int role) const
-{
-    const int row = index.row();
-    if (!m_tablesPresent || !index.isValid() || row >= m_events.rowCount())
+    if (!m_tablesPresent || row >= m_events.rowCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole: return client::toQt(m_events.cellText(m_archive, row, index.column()));
+    case Qt::DisplayRole: return client::toQt(m_events.cellText(m_archive, row, column));
     case Qt::BackgroundRole: {
         const EventRowLook look = m_events.rowLook(m_archive, row);
         return look.blank ? QVariant() : QVariant(client::toQColor(look.background));
@@ -54,11 +37,11 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant EventListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant EventListModel::header(int column, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= EventList::NUM_COLUMNS)
+    if (role != Qt::DisplayRole)
         return {};
-    return QString::fromUtf8(EventList::HeaderTexts[section]);
+    return QString::fromUtf8(EventList::HeaderTexts[column]);
 }
 
 } // namespace alarmdesk::ui

@@ -6,13 +6,12 @@
 #include "alarmdesk/core/day_archive.h"
 #include "alarmdesk/core/event_list.h"
 
-#include <QAbstractTableModel>
+#include "client/qt/grid_model.h"
 
 namespace alarmdesk::ui {
 
-class EventListModel : public QAbstractTableModel
+class EventListModel final : public client::GridModel
 {
-    Q_OBJECT
 public:
     // Whether the row is an event entry (false for blank rows); the delegate draws those empty.
     static constexpr int EventRowRole = Qt::UserRole + 1;
@@ -21,15 +20,12 @@ public:
 
     // Cells are drawn only while the server tables exist (they are gone after a lost link).
     void setTablesPresent(bool present);
-    // The event list was rebuilt: all rows are new.
-    void reset();
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
 private:
+    int rows() const override { return m_events.gridRowCount() - 1; }
+    int columns() const override { return EventList::NUM_COLUMNS; }
+    QVariant cell(int row, int column, int role) const override;
+    QVariant header(int column, int role) const override;
+
     const EventList& m_events;
     const DayArchive& m_archive;
     bool m_tablesPresent = false;

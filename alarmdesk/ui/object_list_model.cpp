@@ -5,7 +5,7 @@
 namespace alarmdesk::ui {
 
 ObjectListModel::ObjectListModel(const ObjectRegistry& registry, const client::TextTable& texts, QObject* parent)
-    : QAbstractTableModel(parent), m_registry(registry), m_texts(texts)
+    : GridModel(parent), m_registry(registry), m_texts(texts)
 {
 }
 
@@ -16,41 +16,24 @@ void ObjectListModel::setSource(const ObjectSource* objects)
     endResetModel();
 }
 
-void ObjectListModel::reset()
+int ObjectListModel::rows() const
 {
-    beginResetModel();
-    endResetModel();
+    return m_objects ? m_registry.list().rowCount() : 0;
 }
 
-int ObjectListModel::rowCount(const QModelIndex& parent) const
+QVariant ObjectListModel::cell(int row, int column, int role) const
 {
-    if (parent.isValid() || !m_objects)
-        return 0;
-    return m_registry.list().rowCount();
-}
-
-int ObjectListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ObjectList::NUM_COLUMNS;
-}
-
-QVariant ObjectListModel::data(const QModelIndex& index, int role) const
-{
-    if (!m_objects || !index.isValid() || index.row() >= m_registry.list().rowCount())
-        return {};
     if (role == Qt::DisplayRole) {
         return client::toQt(m_registry.list().cellText(*m_objects, m_registry.enterprises(), m_registry.fireUnits(),
-                                               index.row(), index.column()));
+                                                       row, column));
     }
-    if (role == StatusRole && index.column() == ObjectList::Col_Status)
-        return m_objects->status(m_registry.list().rows()[static_cast<std::size_t>(index.row())]);
+    if (role == StatusRole && column == ObjectList::Col_Status)
+        return m_objects->status(m_registry.list().rows()[static_cast<std::size_t>(row)]);
     return {};
 }
 
-QVariant ObjectListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant ObjectListModel::header(int section, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return {};
     if (role == Qt::DisplayRole) {
         switch (section) {
         case ObjectList::Col_Number: return QStringLiteral("№");

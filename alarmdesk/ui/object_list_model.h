@@ -5,13 +5,12 @@
 #include "alarmdesk/core/object_registry.h"
 #include "client/texttable.h"
 
-#include <QAbstractTableModel>
+#include "client/qt/grid_model.h"
 
 namespace alarmdesk::ui {
 
-class ObjectListModel : public QAbstractTableModel
+class ObjectListModel final : public client::GridModel
 {
-    Q_OBJECT
 public:
     static constexpr int StatusRole = Qt::UserRole + 1;
 
@@ -19,15 +18,12 @@ public:
 
     void setSource(const ObjectSource* objects);
     const ObjectSource* source() const { return m_objects; }
-    // The registry's list changed: all rows are new.
-    void reset();
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
 private:
+    int rows() const override;
+    int columns() const override { return ObjectList::NUM_COLUMNS; }
+    QVariant cell(int row, int column, int role) const override;
+    QVariant header(int column, int role) const override;
+
     const ObjectRegistry& m_registry;
     const client::TextTable& m_texts;
     const ObjectSource* m_objects = nullptr;

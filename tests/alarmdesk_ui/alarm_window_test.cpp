@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QAbstractItemModelTester>
 #include <QTest>
 #include <QToolButton>
 
@@ -131,6 +132,9 @@ TEST(AlarmWindow, EventListShowsTheDayInClassColoursWithTheNewestRowCurrent)
 TEST(AlarmWindow, OnObjectFilterFollowsTheSelectionAndAllBringsEverythingBack)
 {
     AlarmWindow w;
+    // The event grid's model keeps Qt's model contract through every rebuild below (a breach
+    // is a fatal error of the test program).
+    QAbstractItemModelTester tester(w.grid()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     const DayParts day =
         buildDay(2026, 3, 5, {event(1, 2, "Пожар", 1), event(2, 1, "Взятие", 2), event(3, 11, "Норма", 1)});
     ASSERT_TRUE(w.center.applyArchiveChunk(chunkOfWhole(Name, day), Noon));

@@ -4,6 +4,7 @@
 #include "records/cp1251.h"
 #include "screens.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -95,6 +96,42 @@ TEST(MainWindow, ShowsObjectsCountersAndFiltersFromTheRegistry)
     EXPECT_EQ(grid->model()->index(0, 3).data().toString(), QStringLiteral("Школа №5"));
     QTest::mouseDClick(w.find<QLineEdit>("Edit1"), Qt::LeftButton);
     EXPECT_EQ(grid->model()->rowCount(), 5);
+}
+
+namespace {
+
+// Collects what Qt's model tester reports.
+QStringList g_modelWarnings;
+void collectModelWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtDebugMsg && context.category && QByteArray(context.category).startsWith("qt.modeltest"))
+        g_modelWarnings.append(text);
+}
+
+} // namespace
+
+TEST(MainWindow, EveryGridAndTreeModelKeepsQtsModelContract)
+{
+    Window w;
+    g_modelWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectModelWarnings);
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    for (QAbstractItemView* view : w.window.findChildren<QAbstractItemView*>()) {
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            view->model(), QAbstractItemModelTester::FailureReportingMode::Warning));
+    }
+    EXPECT_GE(testers.size(), 3u) << "objects, agencies and the region tree";
+    // Resets of every kind while the testers watch.
+    QTest::mouseClick(w.find<QPushButton>("AdvGlowButtonFire"), Qt::LeftButton);
+    QTest::mouseClick(w.find<QPushButton>("AdvGlowButtonAll"), Qt::LeftButton);
+    typeText(w.find<QLineEdit>("Edit1"), QStringLiteral("ШКОЛА"));
+    QTest::mouseDClick(w.find<QLineEdit>("Edit1"), Qt::LeftButton);
+    QTest::mouseClick(w.find<QTableView>("AdvStringGrid2")->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(w.find<QTableView>("AdvStringGrid2")->horizontalHeader()->sectionViewportPosition(5) + 5, 5));
+    w.window.rebuildObjectList();
+    testers.clear();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_modelWarnings.isEmpty()) << g_modelWarnings.join('\n').toStdString();
 }
 
 TEST(MainWindow, HeaderPressChangesTheSortColumnButNotOnColumnZero)
