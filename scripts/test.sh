@@ -21,6 +21,8 @@ ctest --test-dir "$build" --output-on-failure -j 2 --timeout 600
 tsan=build/tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
       -DSANITIZE=thread -DBUILD_GUI=OFF -DBUILD_TESTING=ON
-cmake --build "$tsan" --target test_link test_server
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan/tests/test_link" --gtest_filter='Session*'
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan/tests/test_server"
+cmake --build "$tsan" --target test_client test_server test_integration
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+"$tsan/tests/test_client" --gtest_filter='Session*'
+"$tsan/tests/test_server"
+"$tsan/tests/test_integration" --gtest_filter='ServerWithSession*'
