@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode (build/bench), runs every benchmark program and prints
+# each benchmark beside its peer with the ratio of their times (benchmark / peer).
+#   bash scripts/bench.sh            all programs
+#   bash scripts/bench.sh bench_link one program
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+programs=("$@")
+if [ ${#programs[@]} -eq 0 ]; then
+    programs=(bench_records bench_link bench_alarmdesk)
+fi
+cmake --build "$build" --target "${programs[@]}"
+
+# Each line: benchmark and its peer, as Google Benchmark names them.
+pairs=(
+    "TableLoad/1000000 TableLoadMemcpy/1000000"
+    "FrameCompress ZlibCompress"
+    "CipherEncrypt HexEncodePeer"
+    "CipherDecrypt HexEncodePeer"
+    "SessionRoundTrip BareSocketPingPong"
+    "ObjectListRebuild/100000 ProxyModelRebuild/100000"
+    "EventListRebuild/200000 IndexScan/200000"
+)
+
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+export QT_QPA_PLATFORM=offscreen
+for program in "${programs[@]}"; do
+    echo "== $program"
+    "$build/bench/$program" --benchmark_format=console --benchmark_out="$results.$program" \
+        --benchmark_out_format=csv
+    # name,iterations,real_time,cpu_time,time_unit,... ; names are quoted.
+    tail -n +2 "$results.$program" | grep '^"' >>"$results" || true
+    rm -f "$results.$program"
+done
+
+echo
+echo "== ratios (real time of the benchmark / real time of its peer)"
+for pair in "${pairs[@]}"; do
+    read -r name peer <<<"$pair"
+    awk -F, -v name="\"$name\"" -v peer="\"$peer\"" '
+        function ns(t, unit) { return unit == "\"ns\"" ? t : unit == "\"us\"" ? t * 1e3 : unit == "\"ms\"" ? t * 1e6 : t * 1e9 }
+        $1 == name { a = ns($3, $5) } $1 == peer { b = ns($3, $5) }
+        END { if (a > 0 && b > 0) printf "%-32s / %-32s %8.3f\n", substr(name, 2, length(name) - 2), substr(peer, 2, length(peer) - 2), a / b }
+    ' "$results"
+done
