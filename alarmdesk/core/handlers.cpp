@@ -153,7 +153,7 @@ bool Workstation::onDirectoryFile(std::string_view body, bool embedded)
         return true; // only the directory editors take it; this program has none open
     m_plan.markArrived(client::PlanKind::DirectoryFile, name, m_now(), true);
     if (name == FireUnitsFile && body.size() >= DirectoryHeadSize) {
-        m_registry.fireUnits().rebuildFromDirectoryBody(body);
+        m_registry.loadFireUnits(body);
         if (records::TGFBaseC* mes = table("mes"))
             mes->SetFlagRefresh(true); // the list shows the units' texts
     }
@@ -165,7 +165,7 @@ bool Workstation::onDirectoryFile(std::string_view body, bool embedded)
 bool Workstation::onTextTable(std::string_view body)
 {
     m_texts.reload(body);
-    m_registry.settings().allCaption = m_texts.text(client::TextTable::TextAll);
+    m_registry.setAllCaption(m_texts.text(client::TextTable::TextAll));
     m_startup.setTextsArrived(true);
     return true;
 }

@@ -67,6 +67,33 @@ void ObjectRegistry::selectTreeNode(int node, const ObjectSource& objects)
     rebuild(objects);
 }
 
+void ObjectRegistry::setGeography(Geography geography, std::string ownCityText)
+{
+    m_geography = std::move(geography);
+    m_ownCityText = std::move(ownCityText);
+}
+
+bool ObjectRegistry::sortBy(int column)
+{
+    if (column < 1)
+        return false;
+    m_settings.sortColumn = column;
+    return true;
+}
+
+void ObjectRegistry::setSearch(std::string query1, std::string query2, bool andMode)
+{
+    m_settings.query1 = std::move(query1);
+    m_settings.query2 = std::move(query2);
+    m_settings.andMode = andMode;
+}
+
+void ObjectRegistry::select(int64_t objectNumber, const ObjectSource& objects)
+{
+    m_selectedObject = objectNumber;
+    followSelection(objects);
+}
+
 void ObjectRegistry::selectRow(int listRow, const ObjectSource& objects)
 {
     if (listRow < 0 || listRow >= m_list.rowCount()) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace alarmdesk {
@@ -32,16 +33,25 @@ struct MainWindowLook
 class ObjectRegistry
 {
 public:
-    EnterpriseList& enterprises() { return m_enterprises; }
     const EnterpriseList& enterprises() const { return m_enterprises; }
-    Geography& geography() { return m_geography; }
-    std::string& ownCityText() { return m_ownCityText; }
-    FireUnitChooser& fireUnits() { return m_fireUnits; }
     const FireUnitChooser& fireUnits() const { return m_fireUnits; }
     const RegionTree& tree() const { return m_tree; }
     const ObjectList& list() const { return m_list; }
-    ObjectListSettings& settings() { return m_settings; }
     const ObjectListSettings& settings() const { return m_settings; }
+
+    // What the server sent: the enterprise list, the geography with the user's own city, the
+    // fire-unit directory. Each shows at the next rebuild or profile.
+    void setEnterprises(EnterpriseList enterprises) { m_enterprises = std::move(enterprises); }
+    void storeEnterprise(int32_t enterpriseNumber, stru_pred entry) { m_enterprises.store(enterpriseNumber, std::move(entry)); }
+    void setGeography(Geography geography, std::string ownCityText);
+    void loadFireUnits(std::string_view directoryBody) { m_fireUnits.rebuildFromDirectoryBody(directoryBody); }
+
+    // The list's filters and order, as the operator sets them; each shows at the next rebuild.
+    void setAlarmFilter(AlarmFilter filter) { m_settings.alarmFilter = filter; }
+    // False for column 0, which does not sort.
+    bool sortBy(int column);
+    void setSearch(std::string query1, std::string query2, bool andMode);
+    void setAllCaption(std::string caption) { m_settings.allCaption = std::move(caption); }
     const std::vector<stru_oa>& agencies() const { return m_agencies; }
     const MainWindowLook& look() const { return m_look; }
 
@@ -67,6 +77,8 @@ public:
     // Select row: the selected object number and whether the confirmation button is enabled. A
     // row outside the list selects nothing.
     void selectRow(int listRow, const ObjectSource& objects);
+    // Selects the listed object of that number (nothing when it is not listed).
+    void select(int64_t objectNumber, const ObjectSource& objects);
     // The list row of the selected object; -1 when nothing is selected. Before the operator has
     // chosen anything the first row is current, as in any grid.
     int currentRow() const { return m_currentRow; }

@@ -14,7 +14,7 @@ Workstation::Workstation(client::SessionPort& session, WorkstationView& view, Cl
     registerHandlers();
     // The fire units are loaded first, before every server table.
     m_plan.addDirectoryFile(FireUnitsFile, m_now());
-    m_registry.settings().allCaption = m_texts.text(client::TextTable::TextAll);
+    m_registry.setAllCaption(m_texts.text(client::TextTable::TextAll));
 }
 
 void Workstation::StartupBridge::requestFromServer(int32_t command, std::string payload)
@@ -75,15 +75,14 @@ DisplayChanges Workstation::displayTick()
     if (m_enterpriseArrived) {
         m_enterpriseArrived = false;
         if (auto list = decodeEnterpriseList(m_enterpriseBuffer)) {
-            m_registry.enterprises() = std::move(*list);
+            m_registry.setEnterprises(std::move(*list));
             changes.objectList = true;
         }
     }
     if (m_cityArrived) {
         m_cityArrived = false;
         CityMessage city = decodeCityMessage(m_cityBuffer);
-        m_registry.geography() = std::move(city.geography);
-        m_registry.ownCityText() = std::move(city.ownCityText);
+        m_registry.setGeography(std::move(city.geography), std::move(city.ownCityText));
     }
     if (m_profileArrived) {
         m_profileArrived = false;
@@ -97,7 +96,7 @@ DisplayChanges Workstation::displayTick()
     }
     if (records::TGFBaseC* mes = table("mes"); mes && mes->FlagRefresh()) {
         mes->SetFlagRefresh(false);
-        m_registry.settings().allCaption = m_texts.text(client::TextTable::TextAll);
+        m_registry.setAllCaption(m_texts.text(client::TextTable::TextAll));
         m_registry.rebuild(m_objects);
         changes.objectList = true;
     }

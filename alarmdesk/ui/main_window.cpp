@@ -279,13 +279,12 @@ QWidget* MainWindow::createMiddle()
     layout->addLayout(right);
 
     connect(group, &QButtonGroup::idClicked, this, [this](int filter) {
-        m_registry.settings().alarmFilter = static_cast<AlarmFilter>(filter);
+        m_registry.setAlarmFilter(static_cast<AlarmFilter>(filter));
         rebuildObjectList();
     });
     connect(m_objectView->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int column) {
-        if (column < 1)
+        if (!m_registry.sortBy(column))
             return;
-        m_registry.settings().sortColumn = column;
         rebuildObjectList();
         m_objectView->horizontalHeader()->viewport()->update();
     });
@@ -396,11 +395,8 @@ void MainWindow::rebuildObjectList()
 {
     if (!m_objects)
         return;
-    ObjectListSettings& settings = m_registry.settings();
-    settings.query1 = client::fromQt(m_search1->text());
-    settings.query2 = client::fromQt(m_search2->text());
-    settings.andMode = m_and->isChecked();
-    settings.allCaption = m_texts.text(client::TextTable::TextAll);
+    m_registry.setSearch(client::fromQt(m_search1->text()), client::fromQt(m_search2->text()), m_and->isChecked());
+    m_registry.setAllCaption(m_texts.text(client::TextTable::TextAll));
     m_registry.rebuild(*m_objects);
     showObjectList();
 }

@@ -181,7 +181,7 @@ TEST(AlarmCenter, RisingFireCountSoundsAtTheNextTick)
 TEST(AlarmCenter, ConfirmationGoesOutAndIntoTheJournal)
 {
     Desk d;
-    d.registry.enterprises().store(4, {"10.1.1.4", "", "ОА", "1#Город"});
+    d.registry.storeEnterprise(4, {"10.1.1.4", "", "ОА", "1#Город"});
     d.center.start(Noon.local);
     d.registry.selectRow(0, d.objects);
     ASSERT_TRUE(d.center.confirmEnabled());

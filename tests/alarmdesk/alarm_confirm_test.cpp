@@ -20,7 +20,7 @@ struct Registry
     explicit Registry(std::vector<TestObject> list) : objects(std::move(list))
     {
         for (int32_t number : {0, 2, 6})
-            registry.enterprises().store(number, {"10.0.0." + std::to_string(number), "", "ОА", "1#Город"});
+            registry.storeEnterprise(number, {"10.0.0." + std::to_string(number), "", "ОА", "1#Город"});
         registry.rebuild(objects);
     }
 };

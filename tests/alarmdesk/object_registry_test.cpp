@@ -77,7 +77,7 @@ TEST(ObjectRegistry, SelectRowFollowsTheListAndEnablesConfirmationOnlyForFire)
     EXPECT_FALSE(registry.confirmEnabled());
 
     objects.statuses[0] = 1;
-    registry.settings().alarmFilter = AlarmFilter::Fires;
+    registry.setAlarmFilter(AlarmFilter::Fires);
     registry.rebuild(objects);
     EXPECT_EQ(registry.list().rowCount(), 0);
     EXPECT_FALSE(registry.hasSelection());
@@ -88,7 +88,7 @@ TEST(ObjectRegistry, TheSelectionFollowsItsObjectThroughRebuildsAndLeavesWithIt)
 {
     using alarm_test::TestObject;
     ObjectRegistry registry;
-    registry.enterprises().store(4, {"", "10.0.0.4", "", ""});
+    registry.storeEnterprise(4, {"", "10.0.0.4", "", ""});
     std::vector<TestObject> objects = {TestObject{3, "Яяя склад", 4, 1}, TestObject{1, "Ббб школа", 4, 2}};
     alarm_test::TestObjects before(objects);
     registry.rebuild(before);
@@ -112,13 +112,13 @@ TEST(ObjectRegistry, TheSelectionFollowsItsObjectThroughRebuildsAndLeavesWithIt)
     // gone when the object comes back into the list.
     objects[0].status = 1;
     alarm_test::TestObjects confirmed(objects);
-    registry.settings().alarmFilter = AlarmFilter::Fires;
+    registry.setAlarmFilter(AlarmFilter::Fires);
     registry.rebuild(confirmed);
     EXPECT_FALSE(registry.hasSelection());
     EXPECT_EQ(registry.currentRow(), -1);
     EXPECT_FALSE(registry.confirmEnabled());
     EXPECT_FALSE(confirmationFor(registry));
-    registry.settings().alarmFilter = AlarmFilter::All;
+    registry.setAlarmFilter(AlarmFilter::All);
     registry.rebuild(confirmed);
     EXPECT_FALSE(registry.hasSelection());
 }

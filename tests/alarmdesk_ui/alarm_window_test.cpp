@@ -63,7 +63,7 @@ struct AlarmWindow
 
     AlarmWindow()
     {
-        registry.enterprises().store(4, {"", "10.0.0.4", "", ""});
+        registry.storeEnterprise(4, {"", "10.0.0.4", "", ""});
         center.start(Noon.local);
         window.setObjectSource(&objects);
         window.setAlarmCenter(&center);

@@ -58,8 +58,8 @@ struct Window
 
     Window()
     {
-        registry.enterprises().store(0, {"", "", fromUtf8("ЧОП Щит"), fromUtf8("12#Казань")});
-        registry.enterprises().store(2, {"", "", fromUtf8("Охрана-Сервис"), fromUtf8("40#Самара")});
+        registry.storeEnterprise(0, {"", "", fromUtf8("ЧОП Щит"), fromUtf8("12#Казань")});
+        registry.storeEnterprise(2, {"", "", fromUtf8("Охрана-Сервис"), fromUtf8("40#Самара")});
         window.setObjectSource(&objects);
         window.rebuildObjectList();
         window.show();

@@ -353,7 +353,12 @@ TEST(ServerSoak, AHostileCrowdNeitherSlowsAnHonestClientNorChangesTheWorld)
                 server.peakResidentBytes() / MiB);
     EXPECT_TRUE(server.alive());
     EXPECT_EQ(failed, 0);
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer slows every step of both sides several times over.
+    EXPECT_LT(slowest, 3000ms);
+#else
     EXPECT_LT(slowest, 1000ms);
+#endif
     EXPECT_LT(server.peakResidentBytes(), 1024 * MiB);
     // The "users" table (with everything else about the users) is as it was; the levels too.
     // (The workstation's fresh logins change only the controlled users' on-line marks.)
