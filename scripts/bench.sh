@@ -32,20 +32,17 @@ trap 'rm -f "$results"' EXIT
 export QT_QPA_PLATFORM=offscreen
 for program in "${programs[@]}"; do
     echo "== $program"
-    "$build/bench/$program" --benchmark_format=console --benchmark_out="$results.$program" \
-        --benchmark_out_format=csv
-    # name,iterations,real_time,cpu_time,time_unit,... ; names are quoted.
-    tail -n +2 "$results.$program" | grep '^"' >>"$results" || true
-    rm -f "$results.$program"
+    # Console lines: name, real time, its unit, CPU time, its unit, iterations, counters.
+    "$build/bench/$program" --benchmark_color=false | tee -a "$results"
 done
 
 echo
 echo "== ratios (real time of the benchmark / real time of its peer)"
 for pair in "${pairs[@]}"; do
     read -r name peer <<<"$pair"
-    awk -F, -v name="\"$name\"" -v peer="\"$peer\"" '
-        function ns(t, unit) { return unit == "\"ns\"" ? t : unit == "\"us\"" ? t * 1e3 : unit == "\"ms\"" ? t * 1e6 : t * 1e9 }
-        $1 == name { a = ns($3, $5) } $1 == peer { b = ns($3, $5) }
-        END { if (a > 0 && b > 0) printf "%-32s / %-32s %8.3f\n", substr(name, 2, length(name) - 2), substr(peer, 2, length(peer) - 2), a / b }
+    awk -v name="$name" -v peer="$peer" '
+        function ns(t, unit) { return unit == "ns" ? t : unit == "us" ? t * 1e3 : unit == "ms" ? t * 1e6 : t * 1e9 }
+        $1 == name { a = ns($2, $3) } $1 == peer { b = ns($2, $3) }
+        END { if (a > 0 && b > 0) printf "%-32s / %-32s %8.3f\n", name, peer, a / b }
     ' "$results"
 done

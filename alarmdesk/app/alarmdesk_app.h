@@ -1,33 +1,26 @@
 #pragma once
-// The workstation program: the session thread, the workstation's logic and its windows, wired
-// together. The windows stay thin; the session talks to the logic through UI steps.
+// The workstation program, wired together: the session thread, the workstation's logic, the
+// alarms, and the controllers of the login dialog and of the main window. This class only
+// wires; what each window does is its controller's.
 
-#include "client/qt/qt_ui_steps.h"
+#include "login_controller.h"
+#include "main_controller.h"
 
 #include "alarmdesk/core/alarm_center.h"
 #include "alarmdesk/core/fire_confirmation.h"
 #include "alarmdesk/core/operator_journal.h"
 #include "alarmdesk/core/workstation.h"
+#include "client/qt/qt_ui_steps.h"
+#include "client/session_link.h"
 #include "link/clock.h"
 #include "link/session.h"
 #include "link/session_observer.h"
-#include "client/session_link.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-
-namespace client {
-class LoginDialog;
-class SplashWindow;
-} // namespace client
-
-namespace alarmdesk::ui {
-class MainWindow;
-} // namespace alarmdesk::ui
 
 namespace alarmdesk::app {
 
@@ -57,59 +50,46 @@ public:
     // Stops the session thread (raw logout when connected) and ends the program.
     void quit();
 
-    client::LoginDialog* loginDialog() const { return m_login.get(); }
-    client::SplashWindow* splash() const { return m_splash.get(); }
-    ui::MainWindow* mainWindow() const { return m_main.get(); }
+    client::LoginDialog* loginDialog() const { return m_login->dialog(); }
+    client::SplashWindow* splash() const { return m_login->splash(); }
+    ui::MainWindow* mainWindow() const { return m_main->window(); }
     Workstation& workstation() { return *m_workstation; }
     serverlink::cl& session() { return *m_session; }
     AlarmCenter& alarms() { return *m_alarms; }
     OperatorJournal& journal() { return *m_journal; }
 
 private:
-    // SessionObserver (inside UI steps)
-    void linkActivity(int counter) override;
-    bool connectFailed() override;
-    void loginQueued() override;
-    std::string passwordText() override;
-    void frameProgress(int32_t maximum, int32_t position) override;
+    // SessionObserver (inside UI steps): to the controller of the window concerned.
+    void linkActivity(int counter) override { m_main->linkActivity(counter); }
+    bool connectFailed() override { return m_login->connectFailed(); }
+    void loginQueued() override { m_login->loginQueued(); }
+    std::string passwordText() override { return m_login->passwordText(); }
+    void frameProgress(int32_t maximum, int32_t position) override { m_login->frameProgress(maximum, position); }
     void sessionLost() override;
-    void stateChanged() override;
-    void awaitedPacketArrived() override;
+    void stateChanged() override { m_main->linkStateChanged(); }
+    void awaitedPacketArrived() override { m_main->awaitedPacketArrived(); }
 
-    // WorkstationView
-    void showSplash() override;
-    void setSplashText(const std::string& text) override;
-    void loginRefused() override;
+    // WorkstationView (inside UI steps)
+    void showSplash() override { m_login->showSplash(); }
+    void setSplashText(const std::string& text) override { m_login->setSplashText(text); }
+    void loginRefused() override { m_login->loginRefused(); }
     void startupComplete() override;
-    void stopProgram(const std::string& message) override;
+    void stopProgram(const std::string& message) override { m_login->stopProgram(message); }
 
-    void onStartupTimer();
-    void onDisplayTimer();
-    void onSecondTimer();
-    void registerHandlers();
     void createAlarms(const AlarmdeskOptions& options);
-    void connectMainWindow();
-    void showOpenedDay();
-    WorkstationTime now() const;
 
     serverlink::SystemClock m_clock;
     std::unique_ptr<client::QtUiStepRunner> m_uiSteps;
-    std::unique_ptr<Workstation> m_workstation;
+    std::unique_ptr<serverlink::cl> m_session;
+    std::unique_ptr<client::SessionLink> m_link;
     std::unique_ptr<OperatorJournal> m_journal;
+    std::unique_ptr<LoginController> m_login;
+    std::unique_ptr<Workstation> m_workstation;
     std::unique_ptr<SoundPlayer> m_ownSoundPlayer;
     std::unique_ptr<SessionMessageSender> m_messageSender;
     std::unique_ptr<AlarmCenter> m_alarms;
-    std::unique_ptr<serverlink::cl> m_session;
-    std::unique_ptr<client::SessionLink> m_link;
-    std::unique_ptr<client::LoginDialog> m_login;
-    std::unique_ptr<client::SplashWindow> m_splash;
-    std::unique_ptr<ui::MainWindow> m_main;
-    QTimer m_startupTimer; // login dialog's Timer1, 10 ms
-    QTimer m_displayTimer; // main window's Timer2, 10 ms
-    QTimer m_secondTimer;  // main window's Timer1, 1 s
-    int m_linkActivity = 0;
+    std::unique_ptr<MainController> m_main;
     bool m_stopping = false;
-    bool m_linkWasLost = false;
 };
 
 } // namespace alarmdesk::app

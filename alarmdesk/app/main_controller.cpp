@@ -1,0 +1,146 @@
+#include "main_controller.h"
+
+#include "alarmdesk/core/fire_navigation.h"
+#include "alarmdesk/ui/main_window.h"
+#include "alarmdesk/ui/no_sound_widget.h"
+#include "client/qt/qtext.h"
+
+namespace alarmdesk::app {
+
+namespace {
+constexpr int DisplayTickMs = 10;
+constexpr int SecondTickMs = 1000;
+} // namespace
+
+MainController::MainController(Workstation& workstation, AlarmCenter& alarms, serverlink::cl& session,
+                               const serverlink::Clock& clock)
+    : m_workstation(workstation), m_alarms(alarms), m_session(session), m_clock(clock),
+      m_window(std::make_unique<ui::MainWindow>(workstation.registry(), workstation.texts()))
+{
+    m_window->setObjectSource(&m_workstation.objects());
+    // The main window is created: today's archive opens.
+    m_alarms.start(m_clock.localDateTime());
+    m_window->setAlarmCenter(&m_alarms);
+    m_window->showDay();
+    m_window->noSoundPanel()->showState(m_alarms.sounds().noSoundPanel());
+    connectWindow();
+
+    m_displayTimer.setInterval(DisplayTickMs);
+    connect(&m_displayTimer, &QTimer::timeout, this, &MainController::onDisplayTimer);
+    m_secondTimer.setInterval(SecondTickMs);
+    connect(&m_secondTimer, &QTimer::timeout, this, &MainController::onSecondTimer);
+}
+
+MainController::~MainController() = default;
+
+void MainController::connectWindow()
+{
+    ui::MainWindow* main = m_window.get();
+    connect(main, &ui::MainWindow::closeRequested, this, &MainController::closeRequested);
+    connect(main, &ui::MainWindow::confirmRequested, this, [this] { m_alarms.confirm(); });
+    connect(main, &ui::MainWindow::nextFireRequested, this, [this] {
+        if (auto row = nextFireRow(m_workstation.registry().list(), m_workstation.objects(),
+                                   m_workstation.registry().currentRow()))
+            m_window->selectListRow(*row);
+    });
+    connect(main, &ui::MainWindow::selectionChanged, this, [this] { m_alarms.selectionChanged(); });
+    connect(main, &ui::MainWindow::eventFilterChosen, this, [this](EventFilter filter) { m_alarms.setEventFilter(filter); });
+    connect(main, &ui::MainWindow::dayBackRequested, this, [this] {
+        m_alarms.dayBack();
+        showOpenedDay();
+    });
+    connect(main, &ui::MainWindow::dayForwardRequested, this, [this] {
+        m_alarms.dayForward(now());
+        showOpenedDay();
+    });
+    connect(main, &ui::MainWindow::datePicked, this, [this](double date) {
+        m_alarms.pickDate(date, now());
+        showOpenedDay();
+    });
+}
+
+void MainController::stop()
+{
+    m_displayTimer.stop();
+    m_secondTimer.stop();
+}
+
+void MainController::showOpenedDay()
+{
+    // The list shows the new day at once rather than the old rows over the new day's parts.
+    m_window->showDay();
+    if (m_alarms.displayTick())
+        m_window->showEvents();
+}
+
+WorkstationTime MainController::now() const
+{
+    return {m_clock.localDateTime(), m_workstation.clockOffset()};
+}
+
+void MainController::linkActivity(int counter)
+{
+    m_linkActivity = counter;
+    linkStateChanged();
+}
+
+void MainController::linkStateChanged()
+{
+    m_window->setLink(m_session.connected(), m_linkActivity);
+}
+
+void MainController::awaitedPacketArrived()
+{
+    m_alarms.packetReceived();
+    m_window->showDay();
+}
+
+void MainController::linkLost()
+{
+    stop();
+    m_window->hide();
+}
+
+void MainController::tablesDropped()
+{
+    m_window->setEventTablesPresent(false);
+    m_window->showObjectList();
+}
+
+void MainController::startupComplete()
+{
+    m_displayTimer.start();
+    m_secondTimer.start();
+    m_window->rebuildObjectList();
+    m_window->show();
+}
+
+void MainController::onDisplayTimer()
+{
+    const DisplayChanges changes = m_workstation.displayTick();
+    m_window->setClockText(client::toQt(changes.clockText));
+    if (changes.look)
+        m_window->applyLook();
+    if (changes.tree)
+        m_window->showTree();
+    if (changes.objectList)
+        m_window->showObjectList();
+    if (changes.agencies)
+        m_window->showAgencies();
+    if (changes.objectList)
+        m_alarms.objectListRebuilt(m_clock.localDateTime());
+    m_window->setEventTablesPresent(!m_workstation.tables().empty());
+    if (m_alarms.displayTick())
+        m_window->showEvents();
+}
+
+void MainController::onSecondTimer()
+{
+    m_workstation.secondTick();
+    const ObjectSource* objects = m_workstation.table("mes") ? &m_workstation.objects() : nullptr;
+    m_alarms.tick(now(), objects);
+    m_window->noSoundPanel()->showState(m_alarms.sounds().noSoundPanel());
+    m_window->showDay();
+}
+
+} // namespace alarmdesk::app

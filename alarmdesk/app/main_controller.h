@@ -1,0 +1,63 @@
+#pragma once
+// The workstation's main window and its two timers: the display timer shows what the handlers
+// changed, the one-second timer runs the watchdog, the alarm sounds and the day controls.
+
+#include "alarmdesk/core/alarm_center.h"
+#include "alarmdesk/core/workstation.h"
+#include "link/clock.h"
+#include "link/session.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+namespace alarmdesk::ui {
+class MainWindow;
+} // namespace alarmdesk::ui
+
+namespace alarmdesk::app {
+
+class MainController final : public QObject
+{
+    Q_OBJECT
+public:
+    MainController(Workstation& workstation, AlarmCenter& alarms, serverlink::cl& session,
+                   const serverlink::Clock& clock);
+    ~MainController() override;
+
+    ui::MainWindow* window() const { return m_window.get(); }
+    void stop();
+
+    // From the session (inside UI steps).
+    void linkActivity(int counter);
+    void linkStateChanged();
+    void awaitedPacketArrived();
+    // The link is gone: the window closes because of it (no access code is asked).
+    void linkLost();
+    // The server tables are gone with the link: the lists show nothing of them.
+    void tablesDropped();
+    // The start-up finished: the window shows the objects and its timers run.
+    void startupComplete();
+
+signals:
+    void closeRequested();
+
+private:
+    void connectWindow();
+    void showOpenedDay();
+    void onDisplayTimer();
+    void onSecondTimer();
+    WorkstationTime now() const;
+
+    Workstation& m_workstation;
+    AlarmCenter& m_alarms;
+    serverlink::cl& m_session;
+    const serverlink::Clock& m_clock;
+    std::unique_ptr<ui::MainWindow> m_window;
+    QTimer m_displayTimer; // the main window's Timer2, 10 ms
+    QTimer m_secondTimer;  // the main window's Timer1, 1 s
+    int m_linkActivity = 0;
+};
+
+} // namespace alarmdesk::app
