@@ -7,7 +7,7 @@ namespace {
 constexpr int64_t PollDueAtOnceMs = 100000;
 } // namespace
 
-SessionLink::SessionLink(serverlink::cl& session, const serverlink::Clock& clock, std::function<void()> linkClosedByWatchdog)
+SessionLink::SessionLink(serverlink::cl& session, const records::Clock& clock, std::function<void()> linkClosedByWatchdog)
     : m_session(session), m_clock(clock), m_linkClosedByWatchdog(std::move(linkClosedByWatchdog))
 {
 }

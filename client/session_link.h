@@ -4,7 +4,7 @@
 
 #include "client/session_port.h"
 
-#include "link/clock.h"
+#include "records/clock.h"
 #include "link/session.h"
 
 #include <functional>
@@ -15,7 +15,7 @@ class SessionLink final : public SessionPort
 {
 public:
     // `linkClosedByWatchdog` runs when the watchdog found the link silent and closes it.
-    SessionLink(serverlink::cl& session, const serverlink::Clock& clock, std::function<void()> linkClosedByWatchdog = {});
+    SessionLink(serverlink::cl& session, const records::Clock& clock, std::function<void()> linkClosedByWatchdog = {});
 
     void queuePacket(serverlink::CommandCode command, std::string_view payload) override;
     void requestAnswer() override;
@@ -29,7 +29,7 @@ public:
 
 private:
     serverlink::cl& m_session;
-    const serverlink::Clock& m_clock;
+    const records::Clock& m_clock;
     std::function<void()> m_linkClosedByWatchdog;
 };
 

@@ -6,6 +6,7 @@
 // Everything runs on the user-interface thread (inside UI steps).
 
 #include "client/load_plan.h"
+#include "records/clock.h"
 #include "client/session_port.h"
 #include "client/startup_sequence.h"
 
@@ -23,7 +24,7 @@ namespace client {
 class TableSet
 {
 public:
-    using Clock = std::function<double()>; // local date-time (OLE date)
+    using Clock = records::LocalTime;
     // Decodes an embedded packet that is not a table's; false when it is not understood.
     using EmbeddedDecoder = std::function<bool(serverlink::CommandCode command, std::string_view body)>;
 

@@ -8,7 +8,7 @@
 // it directly with a fake transport and clock. Flags that both threads touch are atomics; the
 // send queue has its own lock; everything else belongs to the session thread.
 
-#include "link/clock.h"
+#include "records/clock.h"
 #include "link/dispatch.h"
 #include "link/frame.h"
 #include "link/send_queue.h"
@@ -43,7 +43,7 @@ enum class LinkLoss : uint8_t {
 // What a session is connected to on the program's side.
 struct SessionWiring
 {
-    Clock& clock;
+    records::Clock& clock;
     UiStepRunner& ui;
     SessionObserver& observer;
     TransportFactory makeTransport;

@@ -12,6 +12,8 @@
 // Record arguments: -1 appends a new record (defaults, "dn_abs" numbered) and uses it, -2 uses the
 // table's current record, a value >= 0 names a record. A successful access makes the record current.
 
+#include "records/clock.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,7 +53,7 @@ class TGFDataS
 {
 public:
     // Local date-time now as an OLE date (days since 1899-12-30); replaceable so tests can pin it.
-    using Clock = std::function<double()>;
+    using Clock = LocalTime; // the local date-time of the timestamps
 
     TGFDataS();
     explicit TGFDataS(Clock clock);

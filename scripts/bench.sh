@@ -22,7 +22,7 @@ pairs=(
     "FrameCompress ZlibCompress"
     "CipherEncrypt HexEncodePeer"
     "CipherDecrypt HexEncodePeer"
-    "SessionRoundTrip BareSocketPingPong"
+    "SessionRoundTrip/real_time BareSocketPingPong/real_time"
     "ObjectListRebuild/100000 ProxyModelRebuild/100000"
     "EventListRebuild/200000 IndexScan/200000"
 )
@@ -37,12 +37,15 @@ for program in "${programs[@]}"; do
 done
 
 echo
-echo "== ratios (real time of the benchmark / real time of its peer)"
+# Processor time, which other load on the machine disturbs least; benchmarks that measure the
+# wall clock (named .../real_time) by their real time.
+echo "== ratios (time of the benchmark / time of its peer)"
 for pair in "${pairs[@]}"; do
     read -r name peer <<<"$pair"
     awk -v name="$name" -v peer="$peer" '
         function ns(t, unit) { return unit == "ns" ? t : unit == "us" ? t * 1e3 : unit == "ms" ? t * 1e6 : t * 1e9 }
-        $1 == name { a = ns($2, $3) } $1 == peer { b = ns($2, $3) }
+        function t() { return $1 ~ /\/real_time$/ ? ns($2, $3) : ns($4, $5) }
+        $1 == name { a = t() } $1 == peer { b = t() }
         END { if (a > 0 && b > 0) printf "%-32s / %-32s %8.3f\n", name, peer, a / b }
     ' "$results"
 done

@@ -5,6 +5,7 @@
 // so tests can drive it packet by packet. The caller holds the world's lock around every call.
 
 #include "tablewire.h"
+#include "records/clock.h"
 #include "world.h"
 
 #include "link/commands.h"
@@ -70,7 +71,7 @@ class Responder
 {
 public:
     // The server's local date-time (days since 1899-12-30): archive events and days go by it.
-    using Clock = std::function<double()>;
+    using Clock = records::LocalTime;
 
     explicit Responder(World& world, Clock clock = {});
 

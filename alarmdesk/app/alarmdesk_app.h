@@ -12,7 +12,7 @@
 #include "alarmdesk/core/workstation.h"
 #include "client/qt/qt_ui_steps.h"
 #include "client/session_link.h"
-#include "link/clock.h"
+#include "records/clock.h"
 #include "link/session.h"
 #include "link/session_observer.h"
 
@@ -78,7 +78,7 @@ private:
 
     void createAlarms(const AlarmdeskOptions& options);
 
-    serverlink::SystemClock m_clock;
+    records::SystemClock m_clock;
     std::unique_ptr<client::QtUiStepRunner> m_uiSteps;
     std::unique_ptr<serverlink::cl> m_session;
     std::unique_ptr<client::SessionLink> m_link;

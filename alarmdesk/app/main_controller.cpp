@@ -13,7 +13,7 @@ constexpr int SecondTickMs = 1000;
 } // namespace
 
 MainController::MainController(Workstation& workstation, AlarmCenter& alarms, serverlink::cl& session,
-                               const serverlink::Clock& clock)
+                               const records::Clock& clock)
     : m_workstation(workstation), m_alarms(alarms), m_session(session), m_clock(clock),
       m_window(std::make_unique<ui::MainWindow>(workstation.registry(), workstation.texts()))
 {

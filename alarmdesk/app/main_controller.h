@@ -4,7 +4,7 @@
 
 #include "alarmdesk/core/alarm_center.h"
 #include "alarmdesk/core/workstation.h"
-#include "link/clock.h"
+#include "records/clock.h"
 #include "link/session.h"
 
 #include <QObject>
@@ -23,7 +23,7 @@ class MainController final : public QObject
     Q_OBJECT
 public:
     MainController(Workstation& workstation, AlarmCenter& alarms, serverlink::cl& session,
-                   const serverlink::Clock& clock);
+                   const records::Clock& clock);
     ~MainController() override;
 
     ui::MainWindow* window() const { return m_window.get(); }
@@ -53,7 +53,7 @@ private:
     Workstation& m_workstation;
     AlarmCenter& m_alarms;
     serverlink::cl& m_session;
-    const serverlink::Clock& m_clock;
+    const records::Clock& m_clock;
     std::unique_ptr<ui::MainWindow> m_window;
     QTimer m_displayTimer; // the main window's Timer2, 10 ms
     QTimer m_secondTimer;  // the main window's Timer1, 1 s

@@ -7,6 +7,7 @@
 // windows what changed.
 
 #include "client/load_plan.h"
+#include "records/clock.h"
 #include "client/message_handlers.h"
 #include "client/packet_handlers.h"
 #include "client/table_set.h"
@@ -57,7 +58,7 @@ struct DisplayChanges
 class Workstation
 {
 public:
-    using Clock = std::function<double()>; // local date-time (OLE date)
+    using Clock = records::LocalTime;
 
     Workstation(client::SessionPort& session, WorkstationView& view, Clock now, std::filesystem::path programFolder);
 

@@ -11,7 +11,7 @@
 #include "server/demoworld.h"
 #include "server/msgserver.h"
 
-#include "link/clock.h"
+#include "records/clock.h"
 #include "link/posix_transport.h"
 #include "link/session.h"
 
@@ -54,7 +54,7 @@ struct HeadlessDesk final : client::SessionPort, alarmdesk::WorkstationView
 {
     msgserver::MsgServer server;
     std::filesystem::path folder;
-    serverlink::SystemClock clock;
+    records::SystemClock clock;
     std::mutex ui;
     LockedUiSteps steps{ui};
     QuietHost host;

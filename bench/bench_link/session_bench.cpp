@@ -104,7 +104,7 @@ struct Rig
 
     msgserver::MsgServer server;
     std::filesystem::path folder;
-    SystemClock clock;
+    records::SystemClock clock;
     InlineUiStepRunner ui;
     NoHost host;
     std::unique_ptr<cl> session;

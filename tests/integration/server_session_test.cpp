@@ -62,7 +62,7 @@ struct SessionRig
     }
 
     std::filesystem::path folder;
-    SystemClock clock;
+    records::SystemClock clock;
     InlineUiStepRunner ui;
     PasswordHost host;
     std::unique_ptr<cl> session;

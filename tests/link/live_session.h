@@ -179,7 +179,7 @@ struct LiveRig
 
     TempFolder folder;
     std::string settingsPath;
-    serverlink::SystemClock clock;
+    records::SystemClock clock;
     UiThread ui; // outlives the session, which waits for its steps
     SafeHost host;
     std::atomic<int> transportsMade{0};

@@ -20,7 +20,7 @@
 
 namespace linktest {
 
-class FakeClock final : public serverlink::Clock
+class FakeClock final : public records::Clock
 {
 public:
     int64_t monotonicMs() const override { return m_ms; }

@@ -1,9 +1,9 @@
-#include "link/clock.h"
+#include "records/clock.h"
 
 #include <chrono>
 #include <ctime>
 
-namespace serverlink {
+namespace records {
 
 int64_t SystemClock::monotonicMs() const
 {
@@ -26,4 +26,4 @@ double SystemClock::localDateTime() const
     return UnixEpochDays + (localSeconds + fraction) / 86400.0;
 }
 
-} // namespace serverlink
+} // namespace records
