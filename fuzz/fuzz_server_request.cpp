@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     msgserver::Responder responder(world, [] { return FixedNow; });
     msgserver::ClientState client;
     client.loggedIn = true;
-    client.module = ModuleCode_Alarmdesk;
+    client.module = msgserver::Module_Alarmdesk;
     client.userName = "fuzz";
     client.tables = {"mes", "ud", "cuser", "fo", "region", "city", "users"};
     client.greeted = true;

@@ -55,10 +55,6 @@ inline constexpr CommandCode Cmd_GetOperators = 0x02200095;
 inline constexpr CommandCode Cmd_Operators = 0x02200096;
 inline constexpr CommandCode Cmd_Message = 0x02200099;
 
-// Module codes sent in the login.
-inline constexpr int16_t ModuleCode_Alarmdesk = 34;
-inline constexpr int16_t ModuleCode_Users = 5;
-
 // A request that changes something on the server (a record, a lookup list, a directory, a
 // structured message such as a fire confirmation). Sent twice it could be carried out twice.
 bool isWriteRequest(CommandCode code);

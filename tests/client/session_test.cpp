@@ -93,7 +93,7 @@ TEST_P(SessionLogin, ConnectsLogsInAndQueuesWhatTheProgramNeeds)
     EXPECT_EQ(headerOf(sent[0]).counter, 0);
     const std::string cipher = c.clear.empty() ? "" : records::TCryptLib().EncryptToHex(c.clear);
     EXPECT_EQ(payloadOf(sent[0]),
-              buildLoginPayload(c.workstation ? ModuleCode_Alarmdesk : ModuleCode_Users, Version, cipher));
+              buildLoginPayload(c.workstation ? client::ModuleCode_Alarmdesk : client::ModuleCode_Users, Version, cipher));
     if (c.workstation) {
         rig.session.step();
         EXPECT_EQ(rig.network.sentCommands(), (std::vector<CommandCode>{Cmd_Login, Cmd_GetOperators}));

@@ -98,7 +98,7 @@ ClientState workstationClient()
 {
     ClientState client;
     client.loggedIn = true;
-    client.module = serverlink::ModuleCode_Alarmdesk;
+    client.module = msgserver::Module_Alarmdesk;
     client.greeted = true;
     return client;
 }

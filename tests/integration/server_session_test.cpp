@@ -132,7 +132,7 @@ TEST(ServerWithSession, EchoMessageComesBackUnchanged)
 
     // Any other message is answered by the empty bundle, which no handler here sees.
     msgserver::testing::TestClient plain(server.port());
-    ASSERT_EQ(plain.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(plain.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     records::TGFDataS other([] { return 45000.5; });
     const int t = other.AddTable("main");
     other.SetText(t, other.AddField(t, "command", 0, records::gfVarText), "Mes_Unknown", records::RecordAppend);

@@ -59,8 +59,8 @@ TEST(ServerTables, EveryListedTableLoadsIntoTheRecordsEngine)
     TestServer server;
     struct Program { int16_t module; const char* password; std::vector<const char*> tables; };
     const Program programs[] = {
-        {ModuleCode_Alarmdesk, "1111", {"mes", "ud", "cuser", "fo", "region", "city"}},
-        {ModuleCode_Users, "9999", {"users", "ud", "cuser"}},
+        {msgserver::Module_Alarmdesk, "1111", {"mes", "ud", "cuser", "fo", "region", "city"}},
+        {msgserver::Module_Users, "9999", {"users", "ud", "cuser"}},
     };
     for (const Program& p : programs) {
         Mirror mirror(server.port(), p.module, p.password);
@@ -76,7 +76,7 @@ TEST(ServerTables, EveryListedTableLoadsIntoTheRecordsEngine)
         }
     }
 
-    Mirror desk(server.port(), ModuleCode_Alarmdesk, "1111");
+    Mirror desk(server.port(), msgserver::Module_Alarmdesk, "1111");
     ASSERT_TRUE(desk.load("mes") && desk.load("ud") && desk.load("cuser"));
     for (std::size_t row : {0u, 1u, 150u, 299u}) {
         const int32_t key = static_cast<int32_t>(row + 1);
@@ -100,9 +100,9 @@ TEST(ServerTables, EveryListedTableLoadsIntoTheRecordsEngine)
 TEST(ServerTables, AnEditReachesTheOtherClients)
 {
     TestServer server;
-    Mirror editor(server.port(), ModuleCode_Alarmdesk, "1111");
-    Mirror other(server.port(), ModuleCode_Alarmdesk, "2222");
-    Mirror admin(server.port(), ModuleCode_Users, "9999");
+    Mirror editor(server.port(), msgserver::Module_Alarmdesk, "1111");
+    Mirror other(server.port(), msgserver::Module_Alarmdesk, "2222");
+    Mirror admin(server.port(), msgserver::Module_Users, "9999");
     ASSERT_TRUE(editor.load("mes") && other.load("mes") && admin.load("users"));
     editor.poll(); // the workstation's first answer carries the enterprises and cities
     other.poll();
@@ -139,7 +139,7 @@ TEST(ServerTables, ControlChangesDeletionsAndNewObjectsReachClients)
 {
     TestServer server;
     ControlClient control(server.controlPort());
-    Mirror desk(server.port(), ModuleCode_Alarmdesk, "1111");
+    Mirror desk(server.port(), msgserver::Module_Alarmdesk, "1111");
     ASSERT_TRUE(desk.load("mes"));
     desk.poll();
 
@@ -157,7 +157,7 @@ TEST(ServerTables, ControlChangesDeletionsAndNewObjectsReachClients)
     EXPECT_TRUE(desk.poll().empty());
 
     // A client that logs in later loads the current state: nothing is repeated to it.
-    Mirror late(server.port(), ModuleCode_Alarmdesk, "1111");
+    Mirror late(server.port(), msgserver::Module_Alarmdesk, "1111");
     ASSERT_TRUE(late.load("mes"));
     EXPECT_TRUE(late.deleted("mes", 12));
     EXPECT_EQ(late.value("mes", 301, "name"), win("ТЦ «Меридиан»"));
@@ -167,13 +167,13 @@ TEST(ServerTables, TextsStayRightWhenRecordsChangeAgainAndAgain)
 {
     TestServer server;
     ControlClient control(server.controlPort());
-    Mirror early(server.port(), ModuleCode_Alarmdesk, "1111");
+    Mirror early(server.port(), msgserver::Module_Alarmdesk, "1111");
     ASSERT_TRUE(early.load("mes"));
     // Texts of record 3 change several times; then a client loads the table; then more changes
     // of other records and of record 3 reach both clients with their own text pools.
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(control.command("set mes 3 name \"Объект " + std::to_string(i) + "\""), "ok");
-    Mirror late(server.port(), ModuleCode_Alarmdesk, "1111");
+    Mirror late(server.port(), msgserver::Module_Alarmdesk, "1111");
     ASSERT_TRUE(late.load("mes"));
     for (const char* line : {"set mes 4 address ул. Новая, д. 1", "status 2 2", "set mes 3 tel 8 (4932) 11-22-33",
                              "set mes 300 name \"Последний\"", "set mes 3 name \"Склад №2\""})
@@ -192,8 +192,8 @@ TEST(ServerTables, TextsStayRightWhenRecordsChangeAgainAndAgain)
 TEST(ServerTables, ManyChangesArriveOverSeveralAnswersAndTheLogIsForgotten)
 {
     TestServer server;
-    Mirror desk(server.port(), ModuleCode_Alarmdesk, "1111");
-    Mirror admin(server.port(), ModuleCode_Users, "9999");
+    Mirror desk(server.port(), msgserver::Module_Alarmdesk, "1111");
+    Mirror admin(server.port(), msgserver::Module_Users, "9999");
     ASSERT_TRUE(desk.load("mes") && admin.load("users"));
     server.server().withWorld([](World& world) {
         ServerTable& mes = *world.table("mes");
@@ -225,8 +225,8 @@ TEST(ServerTables, ManyChangesArriveOverSeveralAnswersAndTheLogIsForgotten)
 TEST(ServerTables, LookupAndDirectoryChangesReachTheWorkstations)
 {
     TestServer server;
-    Mirror admin(server.port(), ModuleCode_Users, "9999");
-    Mirror desk(server.port(), ModuleCode_Alarmdesk, "1111");
+    Mirror admin(server.port(), msgserver::Module_Users, "9999");
+    Mirror desk(server.port(), msgserver::Module_Alarmdesk, "1111");
     ASSERT_TRUE(admin.load("ud") && desk.load("ud"));
     desk.poll();
 
@@ -267,7 +267,7 @@ TEST(ServerTables, LookupAndDirectoryChangesReachTheWorkstations)
 TEST(ServerTables, WorkstationGetsEnterprisesAndCitiesOnceAfterLogin)
 {
     TestServer server;
-    Mirror desk(server.port(), ModuleCode_Alarmdesk, "3333");
+    Mirror desk(server.port(), msgserver::Module_Alarmdesk, "3333");
     EXPECT_EQ(desk.poll(), (std::vector<CommandCode>{Cmd_Message, Cmd_Message}));
     EXPECT_TRUE(desk.poll().empty());
     ASSERT_EQ(desk.messages().size(), 2u);
@@ -298,20 +298,20 @@ TEST(ServerTables, WorkstationGetsEnterprisesAndCitiesOnceAfterLogin)
     EXPECT_EQ(ivanovo->name, win("Иваново"));
 
     // The administration tool gets no such messages.
-    Mirror admin(server.port(), ModuleCode_Users, "9999");
+    Mirror admin(server.port(), msgserver::Module_Users, "9999");
     EXPECT_TRUE(admin.poll().empty());
 }
 
 TEST(ServerTables, ControlledUsersFollowLogins)
 {
     TestServer server;
-    Mirror watcher(server.port(), ModuleCode_Alarmdesk, "5555");
+    Mirror watcher(server.port(), msgserver::Module_Alarmdesk, "5555");
     ASSERT_TRUE(watcher.load("cuser"));
     watcher.poll(); // the messages after the login
     EXPECT_EQ(watcher.value("cuser", 1, "active"), "F");
     {
         TestClient operatorDesk(server.port());
-        ASSERT_EQ(operatorDesk.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+        ASSERT_EQ(operatorDesk.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
         EXPECT_EQ(watcher.poll(), (std::vector<CommandCode>{Cmd_RecordPut, Cmd_RecordPut}));
         EXPECT_EQ(watcher.value("cuser", 1, "active"), "T"); // watched by two kinds of desk
         EXPECT_EQ(watcher.value("cuser", 4, "active"), "T");

@@ -299,8 +299,9 @@ TEST(FrameLimits, AFrameAboveTheReadersLimitIsRefusedBeforeItsBodyIsRead)
         options.maxOriginalLength = c.maxOriginal;
         const FrameResult result = readFrame(source, options);
         EXPECT_EQ(result.status, c.expected);
-        if (c.expected == FrameStatus::TooLarge)
+        if (c.expected == FrameStatus::TooLarge) {
             EXPECT_EQ(source.position(), TransportHeaderSize); // nothing of the body was taken
+        }
     }
 }
 

@@ -7,11 +7,15 @@
 
 namespace {
 
+// Module numbers are the programs' business; the payload carries whatever it is given.
+constexpr int16_t AnyModule = 34;
+constexpr int16_t OtherModule = 5;
+
 using namespace serverlink;
 
 TEST(LoginPayload, WithoutPasswordIsModuleAndVersionOnly)
 {
-    const std::string payload = buildLoginPayload(ModuleCode_Alarmdesk, {8, 0, 1, 23}, "");
+    const std::string payload = buildLoginPayload(AnyModule, {8, 0, 1, 23}, "");
     ASSERT_EQ(payload.size(), 10u);
     records::ByteReader in(payload);
     EXPECT_EQ(in.i16(), 34);
@@ -25,7 +29,7 @@ TEST(LoginPayload, CipherTextIsACountedTextCutTo255)
 {
     for (std::size_t length : {1u, 64u, 255u, 256u, 400u}) {
         const std::string cipher(length, 'A');
-        const std::string payload = buildLoginPayload(ModuleCode_Users, {1, 2, 3, 4}, cipher);
+        const std::string payload = buildLoginPayload(OtherModule, {1, 2, 3, 4}, cipher);
         const std::size_t kept = length < 255 ? length : 255;
         ASSERT_EQ(payload.size(), 11 + kept) << length;
         records::ByteReader in(payload, 10);

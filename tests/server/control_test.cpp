@@ -82,8 +82,8 @@ TEST(ServerControl, KickAndDisconnectReplaceTheNextAnswer)
     ControlClient control(server.controlPort());
     TestClient first(server.port());
     TestClient second(server.port());
-    ASSERT_EQ(first.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
-    ASSERT_EQ(second.login(ModuleCode_Users, "9999"), Cmd_LoginAccepted);
+    ASSERT_EQ(first.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(second.login(msgserver::Module_Users, "9999"), Cmd_LoginAccepted);
 
     EXPECT_EQ(control.command("kick"), "ok 2");
     EXPECT_EQ(first.exchange(Cmd_StatusPoll)->command, Cmd_Kick);
@@ -106,7 +106,7 @@ TEST(ServerControl, DropClosesEveryConnection)
     TestServer server;
     ControlClient control(server.controlPort());
     TestClient client(server.port());
-    ASSERT_EQ(client.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     EXPECT_EQ(control.command("drop"), "ok 1");
     EXPECT_TRUE(client.closedByServer());
 }
@@ -116,7 +116,7 @@ TEST(ServerControl, PauseHoldsAnswersBack)
     TestServer server;
     ControlClient control(server.controlPort());
     TestClient client(server.port());
-    ASSERT_EQ(client.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     EXPECT_EQ(control.command("pause 1"), "ok");
     ASSERT_TRUE(client.sendRaw(frameForSending(buildPacket(Cmd_StatusPoll, {}, 0), false)));
     EXPECT_FALSE(client.readAnswer(300)); // nothing while paused
@@ -130,7 +130,7 @@ TEST(ServerControl, InfoCountsClientsAndObjects)
     TestServer server;
     ControlClient control(server.controlPort());
     TestClient client(server.port());
-    ASSERT_EQ(client.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     EXPECT_EQ(control.command("info").rfind("ok clients=1 objects=300 ", 0), 0u);
 }
 
@@ -138,7 +138,7 @@ TEST(ServerFrames, CompressedRequestsAreAnsweredAndBrokenOnesDoNotStopTheServer)
 {
     TestServer server({}, false);
     TestClient client(server.port());
-    ASSERT_EQ(client.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     const auto compressed = client.exchange(Cmd_GetTableList, {}, true);
     ASSERT_TRUE(compressed);
     EXPECT_EQ(compressed->command, Cmd_TableList);
@@ -165,7 +165,7 @@ TEST(ServerFrames, CompressedRequestsAreAnsweredAndBrokenOnesDoNotStopTheServer)
     ASSERT_TRUE(client.sendRaw(std::string(21, '\x42')));
     EXPECT_TRUE(client.closedByServer());
     TestClient next(server.port());
-    EXPECT_EQ(next.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    EXPECT_EQ(next.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
 }
 
 } // namespace

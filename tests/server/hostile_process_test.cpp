@@ -95,7 +95,7 @@ std::chrono::milliseconds honestRound(uint16_t port, bool& ok)
     };
     std::unique_ptr<TestClient> client;
     ok = step([&] { client = std::make_unique<TestClient>(port); return client->connected(); })
-        && step([&] { return client->login(ModuleCode_Alarmdesk, "1111") == Cmd_LoginAccepted; })
+        && step([&] { return client->login(msgserver::Module_Alarmdesk, "1111") == Cmd_LoginAccepted; })
         && step([&] { return client->exchange(Cmd_StatusPoll, std::string(4, '\0')).has_value(); });
     return slowest;
 }
@@ -148,7 +148,7 @@ TEST(ServerProcess, CompressedBombsFromManyClientsDoNotInflateTheServer)
                 client.closedByServer(10000);
                 return;
             }
-            if (client.login(ModuleCode_Alarmdesk, "1111") != Cmd_LoginAccepted)
+            if (client.login(msgserver::Module_Alarmdesk, "1111") != Cmd_LoginAccepted)
                 return;
             for (int round = 0; round < 3; ++round) {
                 if (!client.sendRaw(allowedBomb) || !client.readAnswer(10000))
@@ -245,7 +245,7 @@ private:
     void unauthorisedWriter()
     {
         TestClient client(m_port);
-        if (client.login(ModuleCode_Alarmdesk, "1111") != Cmd_LoginAccepted)
+        if (client.login(msgserver::Module_Alarmdesk, "1111") != Cmd_LoginAccepted)
             return;
         for (int32_t key = 1; key <= 8 && !m_stop; ++key) {
             std::string block;
@@ -259,7 +259,7 @@ private:
     {
         static const std::string flood = bigContainerPacket(15 * MiB);
         TestClient client(m_port);
-        if (client.login(ModuleCode_Alarmdesk, "1111") != Cmd_LoginAccepted)
+        if (client.login(msgserver::Module_Alarmdesk, "1111") != Cmd_LoginAccepted)
             return;
         for (int i = 0; i < 5 && !m_stop; ++i) {
             if (!client.sendRaw(flood) || !client.readAnswer(10000))
@@ -278,14 +278,14 @@ private:
             const std::string guess = std::to_string(1000 + (m_guess++ % 9000));
             if (guess == "1111" || guess == "2222" || guess == "5555" || guess == "7777" || guess == "9999")
                 continue;
-            if (client.login(ModuleCode_Alarmdesk, guess) == 0)
+            if (client.login(msgserver::Module_Alarmdesk, guess) == 0)
                 return;
         }
     }
     void neverPolls()
     {
         TestClient client(m_port);
-        if (client.login(ModuleCode_Alarmdesk, "1111") != Cmd_LoginAccepted)
+        if (client.login(msgserver::Module_Alarmdesk, "1111") != Cmd_LoginAccepted)
             return;
         std::string name;
         records::ByteWriter(name).fixedText("mes", records::Name9);
@@ -306,7 +306,7 @@ private:
 std::string tableBody(uint16_t port, std::string_view table)
 {
     TestClient admin(port);
-    if (admin.login(ModuleCode_Users, "9999") != Cmd_LoginAccepted)
+    if (admin.login(msgserver::Module_Users, "9999") != Cmd_LoginAccepted)
         return "(no login)";
     std::string name;
     records::ByteWriter(name).fixedText(table, records::Name9);

@@ -96,29 +96,29 @@ TEST(ServerRights, EachProgramWritesOnlyWhatItsRightsAllow)
         bool applied;
     };
     const Case cases[] = {
-        {"workstation deletes a user", ModuleCode_Alarmdesk, "1111", Cmd_DeleteRecord, recordBlock("users", 1),
+        {"workstation deletes a user", msgserver::Module_Alarmdesk, "1111", Cmd_DeleteRecord, recordBlock("users", 1),
          "users", 1, "name", false},
-        {"workstation rewrites a password", ModuleCode_Alarmdesk, "1111", Cmd_RecordUpdate,
+        {"workstation rewrites a password", msgserver::Module_Alarmdesk, "1111", Cmd_RecordUpdate,
          recordBlock("users", 2, "password", {}, "00"), "users", 2, "password", false},
-        {"workstation renames an object", ModuleCode_Alarmdesk, "1111", Cmd_RecordUpdate,
+        {"workstation renames an object", msgserver::Module_Alarmdesk, "1111", Cmd_RecordUpdate,
          recordBlock("mes", 17, "name", {}, "x"), "mes", 17, "name", false},
-        {"workstation adds an object", ModuleCode_Alarmdesk, "1111", Cmd_RecordAppend,
+        {"workstation adds an object", msgserver::Module_Alarmdesk, "1111", Cmd_RecordAppend,
          recordBlock("mes", {}, "mesto", 1), "mes", 301, "mesto", false},
-        {"workstation changes an access level", ModuleCode_Alarmdesk, "5555", Cmd_RecordUpdate,
+        {"workstation changes an access level", msgserver::Module_Alarmdesk, "5555", Cmd_RecordUpdate,
          recordBlock("ud", 1, "level", 0), "ud", 1, "level", false},
-        {"workstation renames a directory it does not own", ModuleCode_Alarmdesk, "1111", Cmd_DirectoryChanged,
+        {"workstation renames a directory it does not own", msgserver::Module_Alarmdesk, "1111", Cmd_DirectoryChanged,
          directoryBlock("other.sp8"), "", 0, "", false},
-        {"administration tool writes objects", ModuleCode_Users, "9999", Cmd_RecordUpdate,
+        {"administration tool writes objects", msgserver::Module_Users, "9999", Cmd_RecordUpdate,
          recordBlock("mes", 17, "mesto", 4), "mes", 17, "mesto", false},
-        {"administration tool writes the fire units", ModuleCode_Users, "9999", Cmd_DirectoryChanged,
+        {"administration tool writes the fire units", msgserver::Module_Users, "9999", Cmd_DirectoryChanged,
          directoryBlock("mespch.sp8"), "", 0, "", false},
-        {"workstation assigns a fire unit", ModuleCode_Alarmdesk, "1111", Cmd_RecordUpdate,
+        {"workstation assigns a fire unit", msgserver::Module_Alarmdesk, "1111", Cmd_RecordUpdate,
          recordBlock("mes", 17, "mesto_3", 4), "mes", 17, "mesto_3", true},
-        {"workstation deletes an object", ModuleCode_Alarmdesk, "1111", Cmd_DeleteRecord, recordBlock("mes", 20),
+        {"workstation deletes an object", msgserver::Module_Alarmdesk, "1111", Cmd_DeleteRecord, recordBlock("mes", 20),
          "mes", 20, "name", true},
-        {"workstation rewrites the fire units", ModuleCode_Alarmdesk, "1111", Cmd_DirectoryChanged,
+        {"workstation rewrites the fire units", msgserver::Module_Alarmdesk, "1111", Cmd_DirectoryChanged,
          directoryBlock("mespch.sp8"), "", 0, "", true},
-        {"administration tool renames a user", ModuleCode_Users, "9999", Cmd_RecordUpdate,
+        {"administration tool renames a user", msgserver::Module_Users, "9999", Cmd_RecordUpdate,
          recordBlock("users", 3, "name", {}, "x"), "users", 3, "name", true},
     };
     for (const Case& c : cases) {
@@ -142,9 +142,9 @@ TEST(ServerRights, ARefusalNamesWhoTriedAndALevelThatLosesItsRightLosesItAtOnce)
 {
     TestServer server;
     TestClient admin(server.port());
-    ASSERT_EQ(admin.login(ModuleCode_Users, "9999"), Cmd_LoginAccepted);
+    ASSERT_EQ(admin.login(msgserver::Module_Users, "9999"), Cmd_LoginAccepted);
     TestClient intruder(server.port());
-    ASSERT_EQ(intruder.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(intruder.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     ASSERT_TRUE(intruder.exchange(Cmd_DeleteRecord, recordBlock("users", 1)));
     const auto refusals = server.logLinesWith("write refused");
     ASSERT_EQ(refusals.size(), 1u);
@@ -186,7 +186,7 @@ TEST(ServerLimits, ARequestAboveTheLimitOfItsClientClosesTheConnection)
     {
         // The same request is answered once the client has logged in; above the second limit not.
         TestClient client(server.port());
-        ASSERT_EQ(client.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+        ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
         ASSERT_TRUE(client.sendRaw(inflatingFrame(2 << 20)));
         EXPECT_TRUE(client.readAnswer());
         ASSERT_TRUE(client.sendRaw(inflatingFrame(5 << 20)));
@@ -201,7 +201,7 @@ TEST(ServerLimits, ConnectionsAboveTheMaximumAreClosedAndTheOthersGoOn)
     std::vector<std::unique_ptr<TestClient>> clients;
     for (int i = 0; i < 3; ++i) {
         clients.push_back(std::make_unique<TestClient>(server.port()));
-        ASSERT_EQ(clients.back()->login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+        ASSERT_EQ(clients.back()->login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     }
     TestClient surplus(server.port());
     EXPECT_TRUE(surplus.closedByServer());
@@ -215,7 +215,7 @@ TEST(ServerLimits, ConnectionsAboveTheMaximumAreClosedAndTheOthersGoOn)
     bool admitted = false;
     while (!admitted && Clock::now() < deadline) {
         TestClient newcomer(server.port());
-        admitted = newcomer.login(ModuleCode_Alarmdesk, "1111") == Cmd_LoginAccepted;
+        admitted = newcomer.login(msgserver::Module_Alarmdesk, "1111") == Cmd_LoginAccepted;
         if (!admitted)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -232,7 +232,7 @@ TEST(ServerLimits, HalfSentAndSilentConnectionsAreShownTheDoorWhileBusyOnesStay)
     ASSERT_TRUE(halfSent.sendRaw(std::string(7, '\xFF')));
     TestClient silent(server.port());
     TestClient busy(server.port());
-    ASSERT_EQ(busy.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(busy.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
 
     const auto start = Clock::now();
     EXPECT_TRUE(halfSent.closedByServer(3000));
@@ -255,7 +255,7 @@ TEST(ServerLogin, RefusalsOfAnAddressAreSlowedDownAndAnsweredOneAfterAnother)
     });
     TestClient guesser(server.port());
     for (int i = 0; i < 2; ++i)
-        ASSERT_EQ(guesser.login(ModuleCode_Alarmdesk, "0000"), Cmd_UserNotFound);
+        ASSERT_EQ(guesser.login(msgserver::Module_Alarmdesk, "0000"), Cmd_UserNotFound);
 
     // Four guesses at once through four connections: 200, 400, 400 and 400 ms, one after another.
     const auto start = Clock::now();
@@ -263,14 +263,14 @@ TEST(ServerLogin, RefusalsOfAnAddressAreSlowedDownAndAnsweredOneAfterAnother)
     for (int i = 0; i < 4; ++i) {
         guesses.push_back(std::async(std::launch::async, [&server] {
             TestClient client(server.port());
-            return client.login(ModuleCode_Alarmdesk, "0001");
+            return client.login(msgserver::Module_Alarmdesk, "0001");
         }));
     }
     // An honest login from the same address meanwhile is not held up.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto honestStart = Clock::now();
     TestClient honest(server.port());
-    EXPECT_EQ(honest.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    EXPECT_EQ(honest.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     const auto honestTook = Clock::now() - honestStart;
     for (auto& guess : guesses)
         EXPECT_EQ(guess.get(), Cmd_UserNotFound);
@@ -303,11 +303,11 @@ TEST(ServerChangeLog, AClientThatNeverPollsCannotGrowTheLogAndLoadsItsTablesAgai
 {
     TestServer server;
     server.server().withWorld([](World& world) { world.setChangeLogLimit(100); });
-    Mirror sleeper(server.port(), ModuleCode_Alarmdesk, "1111");
+    Mirror sleeper(server.port(), msgserver::Module_Alarmdesk, "1111");
     ASSERT_TRUE(sleeper.load("mes"));
     sleeper.poll();
     TestClient busy(server.port());
-    ASSERT_EQ(busy.login(ModuleCode_Alarmdesk, "2222"), Cmd_LoginAccepted);
+    ASSERT_EQ(busy.login(msgserver::Module_Alarmdesk, "2222"), Cmd_LoginAccepted);
 
     // 500 changes while the sleeper does not poll; another client polls after each hundred.
     for (int round = 0; round < 5; ++round) {

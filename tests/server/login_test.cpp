@@ -37,15 +37,15 @@ TEST(ServerLogin, AnswersEveryPasswordAndModuleAsTheUserBaseSays)
         int level;
     };
     const Case cases[] = {
-        {"operator at the workstation", ModuleCode_Alarmdesk, "1111", Cmd_LoginAccepted, "Иванов И. И.", 1},
-        {"own fire unit", ModuleCode_Alarmdesk, "2222", Cmd_LoginAccepted, "Петрова А. С.", 2},
-        {"main administration", ModuleCode_Alarmdesk, "5555", Cmd_LoginAccepted, "Соколов Е. П.", 5},
-        {"administrator in users", ModuleCode_Users, "9999", Cmd_LoginAccepted, "Администратор", 9},
-        {"operator in users: level may not run it", ModuleCode_Users, "1111", Cmd_AccessDenied, "", 0},
-        {"engineer at the workstation: told not found", ModuleCode_Alarmdesk, "7777", Cmd_UserNotFound, "", 0},
-        {"wrong password", ModuleCode_Alarmdesk, "1234", Cmd_UserNotFound, "", 0},
-        {"wrong password in users", ModuleCode_Users, "1234", Cmd_UserNotFound, "", 0},
-        {"empty password", ModuleCode_Alarmdesk, "", Cmd_UserNotFound, "", 0},
+        {"operator at the workstation", msgserver::Module_Alarmdesk, "1111", Cmd_LoginAccepted, "Иванов И. И.", 1},
+        {"own fire unit", msgserver::Module_Alarmdesk, "2222", Cmd_LoginAccepted, "Петрова А. С.", 2},
+        {"main administration", msgserver::Module_Alarmdesk, "5555", Cmd_LoginAccepted, "Соколов Е. П.", 5},
+        {"administrator in users", msgserver::Module_Users, "9999", Cmd_LoginAccepted, "Администратор", 9},
+        {"operator in users: level may not run it", msgserver::Module_Users, "1111", Cmd_AccessDenied, "", 0},
+        {"engineer at the workstation: told not found", msgserver::Module_Alarmdesk, "7777", Cmd_UserNotFound, "", 0},
+        {"wrong password", msgserver::Module_Alarmdesk, "1234", Cmd_UserNotFound, "", 0},
+        {"wrong password in users", msgserver::Module_Users, "1234", Cmd_UserNotFound, "", 0},
+        {"empty password", msgserver::Module_Alarmdesk, "", Cmd_UserNotFound, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,10 +69,10 @@ TEST(ServerLogin, AnswersEveryPasswordAndModuleAsTheUserBaseSays)
 TEST(ServerLogin, CipherTextThatIsNotHexIsRefusedAndTheConnectionStays)
 {
     TestClient client(sharedServer().port());
-    const auto refused = client.exchange(Cmd_Login, buildLoginPayload(ModuleCode_Alarmdesk, {}, "ZZ12"));
+    const auto refused = client.exchange(Cmd_Login, buildLoginPayload(msgserver::Module_Alarmdesk, {}, "ZZ12"));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->command, Cmd_UserNotFound);
-    EXPECT_EQ(client.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    EXPECT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
 }
 
 TEST(ServerLogin, DataIsNotGivenBeforeALogin)
@@ -88,8 +88,8 @@ TEST(ServerAnswers, TableListDependsOnTheProgram)
 {
     struct Case { int16_t module; const char* password; const char* list; };
     const Case cases[] = {
-        {ModuleCode_Alarmdesk, "1111", "mes\r\nud\r\ncuser\r\nfo\r\nregion\r\ncity\r\n"},
-        {ModuleCode_Users, "9999", "users\r\nud\r\ncuser\r\n"},
+        {msgserver::Module_Alarmdesk, "1111", "mes\r\nud\r\ncuser\r\nfo\r\nregion\r\ncity\r\n"},
+        {msgserver::Module_Users, "9999", "users\r\nud\r\ncuser\r\n"},
     };
     for (const Case& c : cases) {
         TestClient client(sharedServer().port());
@@ -104,7 +104,7 @@ TEST(ServerAnswers, TableListDependsOnTheProgram)
 TEST(ServerAnswers, EachRequestGetsItsKindOfAnswer)
 {
     TestClient client(sharedServer().port());
-    ASSERT_EQ(client.login(ModuleCode_Alarmdesk, "3333"), Cmd_LoginAccepted);
+    ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "3333"), Cmd_LoginAccepted);
     struct Case { CommandCode request; CommandCode answer; };
     const Case cases[] = {
         {Cmd_GetTextTable, Cmd_TextTable}, {Cmd_GetAdminTextTable, Cmd_AdminTextTable},
@@ -135,7 +135,7 @@ TEST(ServerAnswers, EachRequestGetsItsKindOfAnswer)
 TEST(ServerAnswers, StatusAnswerStartsWithTheServerClock)
 {
     TestClient client(sharedServer().port());
-    ASSERT_EQ(client.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     const auto reply = client.exchange(Cmd_StatusPoll);
     ASSERT_TRUE(reply);
     ASSERT_GE(reply->payload.size(), 8u);
@@ -148,7 +148,7 @@ TEST(ServerAnswers, StatusAnswerStartsWithTheServerClock)
 TEST(ServerAnswers, OperatorListNamesEveryStation)
 {
     TestClient client(sharedServer().port());
-    ASSERT_EQ(client.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     const auto reply = client.exchange(Cmd_GetOperators);
     ASSERT_TRUE(reply);
     records::ByteReader in(reply->payload);
@@ -170,7 +170,7 @@ TEST(ServerAnswers, OperatorListNamesEveryStation)
 TEST(ServerAnswers, FireUnitDirectoryAndUnknownFile)
 {
     TestClient client(sharedServer().port());
-    ASSERT_EQ(client.login(ModuleCode_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
     std::string request;
     records::ByteWriter(request).fixedText("mespch.sp8", records::Name41);
     const auto reply = client.exchange(Cmd_GetDirectoryFile, request);

@@ -38,7 +38,7 @@ bool Mirror::load(std::string_view name)
 std::vector<CommandCode> Mirror::poll()
 {
     std::vector<CommandCode> commands;
-    const bool workstation = m_module == ModuleCode_Alarmdesk;
+    const bool workstation = m_module == msgserver::Module_Alarmdesk;
     const auto reply = m_client.exchange(workstation ? Cmd_StatusPoll : Cmd_Updates, {}, false, 0);
     if (!reply)
         return commands;
