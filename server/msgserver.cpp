@@ -182,11 +182,6 @@ void MsgServer::shedOneConnection()
     if (shed.valid())
         log("client " + peer + " refused: the server has no file descriptors left");
     shed.close();
-    const std::size_t fitting = connectionsWithinDescriptorLimit(m_options.maxClients);
-    if (fitting < m_options.maxClients) {
-        log("at most " + std::to_string(fitting) + " clients at once: the open-file limit holds no more");
-        m_options.maxClients = fitting;
-    }
     m_spareDescriptor = spareDescriptor();
 }
 
