@@ -14,8 +14,8 @@
 namespace serverlink {
 
 enum class PollKind : uint8_t {
-    StatusPoll, // Cmd_StatusPoll with the payload the program supplies (workstation)
-    Updates,    // Cmd_Updates with an empty payload (administration tool)
+    StatusPoll, // Cmd_StatusPoll with the payload the program supplies
+    Updates,    // Cmd_Updates with an empty payload
 };
 
 enum class DisconnectRequestReply : uint8_t {
