@@ -66,7 +66,8 @@ std::string restOfLine(std::string_view line, std::size_t words)
 
 const char* const HelpText =
     "ok commands: status N S | fire N | event N CLASS [TEXT] | add-object [name=.. enterprise=.. status=.. "
-    "tel=.. address=.. mesto=.. mesto_2=.. mesto_3=..] | delete N | set TABLE N FIELD VALUE | kick | "
+    "tel=.. address=.. mesto=.. mesto_2=.. mesto_3=..] | delete N | set TABLE N FIELD VALUE | "
+    "user-link NAME 0|1 | kick | "
     "disconnect | pause SECONDS | drop | info | help; event classes: 1 armed, 2 fire, 4 fault, "
     "5 fault cleared, 6 tamper, 7 tamper cleared, 8 power lost, 9 power restored, 10 warning, "
     "11 warning cleared, 12 link lost, 13 restored, 14 confirmation";
@@ -138,6 +139,37 @@ std::string addObjectCommand(World& world, const std::vector<std::string>& words
     world.recordChanged(index, row);
     const ServerTable& table = world.tables()[index];
     return "ok " + std::to_string(table.key(row)) + " " + std::to_string(table.find("abs_abs")->integer(row));
+}
+
+// Marks every controlled-user record of that user (Windows-1251 name) as linked or not, as a
+// login or the end of a connection would.
+std::string userLinkCommand(World& world, const std::string& name, bool linked)
+{
+    const auto index = world.tableIndex(Table_ControlledUsers);
+    if (!index)
+        return "error no table " + std::string(Table_ControlledUsers);
+    ServerTable& cuser = world.tables()[*index];
+    Column* user = cuser.find("nameuser");
+    Column* active = cuser.find("active");
+    if (!user || !active)
+        return "error the controlled users have no name or link state";
+    int changed = 0;
+    int found = 0;
+    for (std::size_t row = 0; row < cuser.rowCount(); ++row) {
+        if (cuser.isDeleted(row) || user->text(row) != name)
+            continue;
+        ++found;
+        if ((active->integer(row) != 0) == linked)
+            continue;
+        active->setInteger(row, linked ? 1 : 0);
+        world.recordChanged(*index, row);
+        ++changed;
+    }
+    if (found == 0)
+        return "error no controlled user " + records::cp1251::toUtf8(name);
+    if (changed > 0)
+        cuser.touch();
+    return "ok " + std::to_string(changed);
 }
 
 std::string fireCommand(World& world, int64_t key, double now)
@@ -236,6 +268,12 @@ std::string ControlCommands::execute(std::string_view line)
             m_server.withWorld([&](World& world) { answer = setField(world, words[1], *key, words[3], value); });
         } else if (command == "add-object") {
             m_server.withWorld([&](World& world) { answer = addObjectCommand(world, words); });
+        } else if (command == "user-link" && words.size() >= 3 && (words.back() == "0" || words.back() == "1")) {
+            std::string name;
+            for (std::size_t i = 1; i + 1 < words.size(); ++i)
+                name += (i > 1 ? " " : "") + words[i];
+            const bool linked = words.back() == "1";
+            m_server.withWorld([&](World& world) { answer = userLinkCommand(world, records::cp1251::fromUtf8(name), linked); });
         } else if (command == "kick" && words.size() == 1) {
             answer = "ok " + std::to_string(m_server.kickAll());
         } else if (command == "disconnect" && words.size() == 1) {

@@ -4,6 +4,7 @@
 
 #include "link/frame.h"
 #include "link/packet.h"
+#include "records/byteio.h"
 #include "records/cp1251.h"
 
 #include <algorithm>
@@ -33,6 +34,17 @@ constexpr auto LongestRefusalWait = std::chrono::seconds(60);
 std::string seconds(std::chrono::milliseconds duration)
 {
     return std::to_string(duration.count() / 1000) + " s";
+}
+
+// A program that closes for good writes a bare packet header of Cmd_Logout, without a frame,
+// just before it closes the connection.
+bool endsWithRawLogout(std::string_view bytes)
+{
+    if (bytes.size() < InnerHeaderSize)
+        return false;
+    records::ByteReader in(bytes.substr(bytes.size() - InnerHeaderSize));
+    const auto header = readInnerHeader(in);
+    return header && header->startMark == PacketStartMark && header->command == Cmd_Logout;
 }
 
 } // namespace
@@ -317,6 +329,8 @@ void MsgServer::serve(Connection& connection)
         // Nothing a client sends may take the server down; this connection ends, the others go on.
         reason = std::string("dropped after an internal error: ") + e.what();
     }
+    if (reason == "closed the connection" && endsWithRawLogout(source.pending()))
+        reason = "logged out";
     {
         std::lock_guard lock(m_mutex);
         m_responder.clientGone(connection.state);

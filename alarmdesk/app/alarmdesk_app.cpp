@@ -75,9 +75,10 @@ AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
     createAlarms(options);
     m_workstation->handlers().installInto(*m_session);
 
-    m_main = std::make_unique<MainController>(*m_workstation, *m_alarms, *m_session, m_clock);
+    m_main = std::make_unique<MainController>(*m_workstation, *m_alarms, *m_session, m_clock,
+                                              showConnectedUsersSetting(programFolder / "setup.ini"));
     connect(m_login.get(), &LoginController::quitRequested, this, &AlarmdeskApp::quit);
-    connect(m_main.get(), &MainController::closeRequested, this, &AlarmdeskApp::quit);
+    connect(m_main.get(), &MainController::closeGranted, this, &AlarmdeskApp::quit);
 }
 
 void AlarmdeskApp::createAlarms(const AlarmdeskOptions& options)

@@ -1,9 +1,14 @@
 #include "main_controller.h"
 
 #include "alarmdesk/core/fire_navigation.h"
+#include "alarmdesk/ui/closed_access_dialog.h"
+#include "alarmdesk/ui/controlled_users_window.h"
 #include "alarmdesk/ui/main_window.h"
 #include "alarmdesk/ui/no_sound_widget.h"
 #include "client/qt/qtext.h"
+
+#include <QApplication>
+#include <QMessageBox>
 
 namespace alarmdesk::app {
 
@@ -13,9 +18,12 @@ constexpr int SecondTickMs = 1000;
 } // namespace
 
 MainController::MainController(Workstation& workstation, AlarmCenter& alarms, serverlink::cl& session,
-                               const records::Clock& clock)
+                               const records::Clock& clock, bool showConnectedUsers)
     : m_workstation(workstation), m_alarms(alarms), m_session(session), m_clock(clock),
-      m_window(std::make_unique<ui::MainWindow>(workstation.registry(), workstation.texts()))
+      m_showConnectedUsers(showConnectedUsers),
+      m_window(std::make_unique<ui::MainWindow>(workstation.registry(), workstation.texts())),
+      m_usersWindow(std::make_unique<ui::ControlledUsersWindow>(m_window.get())),
+      m_accessDialog(std::make_unique<ui::ClosedAccessDialog>(m_window.get()))
 {
     m_window->setObjectSource(&m_workstation.objects());
     // The main window is created: today's archive opens.
@@ -36,7 +44,9 @@ MainController::~MainController() = default;
 void MainController::connectWindow()
 {
     ui::MainWindow* main = m_window.get();
-    connect(main, &ui::MainWindow::closeRequested, this, &MainController::closeRequested);
+    connect(main, &ui::MainWindow::closeRequested, this, &MainController::askAccessCode);
+    connect(main, &ui::MainWindow::controlledUsersRequested, this, &MainController::showControlledUsers);
+    connect(m_accessDialog.get(), &QDialog::finished, this, &MainController::accessAnswered);
     connect(main, &ui::MainWindow::confirmRequested, this, [this] { m_alarms.confirm(); });
     connect(main, &ui::MainWindow::nextFireRequested, this, [this] {
         if (auto row = nextFireRow(m_workstation.registry().list(), m_workstation.objects(),
@@ -103,6 +113,8 @@ void MainController::linkLost()
 
 void MainController::tablesDropped()
 {
+    m_window->setControlledUsersButtonVisible(false);
+    m_usersWindow->showUsers(ControlledUsers());
     m_window->setEventTablesPresent(false);
     m_window->showObjectList();
 }
@@ -127,11 +139,46 @@ void MainController::onDisplayTimer()
         m_window->showObjectList();
     if (changes.agencies)
         m_window->showAgencies();
+    if (changes.controlledUsers) {
+        const ControlledUsers users = m_workstation.controlledUsers();
+        m_window->setControlledUsersButtonVisible(m_showConnectedUsers && users.someoneOffline());
+        if (m_usersWindow->isVisible())
+            m_usersWindow->showUsers(users);
+    }
     if (changes.objectList)
         m_alarms.objectListRebuilt(m_clock.localDateTime());
     m_window->setEventTablesPresent(!m_workstation.tables().empty());
     if (m_alarms.displayTick())
         m_window->showEvents();
+}
+
+void MainController::showControlledUsers()
+{
+    m_usersWindow->showUsers(m_workstation.controlledUsers());
+    m_usersWindow->open();
+}
+
+// The operator closes the main window: only the access code ends the program. (A close because
+// of a lost link hides the window instead and asks for nothing.)
+void MainController::askAccessCode()
+{
+    m_accessDialog->clear();
+    m_accessDialog->open();
+}
+
+void MainController::accessAnswered(int result)
+{
+    if (result == QDialog::Accepted) {
+        emit closeGranted();
+        return;
+    }
+    if (result != ui::ClosedAccessDialog::WrongCode)
+        return; // Cancel or the window closed: the main window stays, without a word
+    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(),
+                                QStringLiteral("Не правильный пароль."), QMessageBox::Ok, m_window.get());
+    box->setObjectName("WrongAccessCode");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainController::onSecondTimer()

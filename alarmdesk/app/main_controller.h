@@ -13,6 +13,8 @@
 #include <memory>
 
 namespace alarmdesk::ui {
+class ClosedAccessDialog;
+class ControlledUsersWindow;
 class MainWindow;
 } // namespace alarmdesk::ui
 
@@ -22,11 +24,14 @@ class MainController final : public QObject
 {
     Q_OBJECT
 public:
+    // `showConnectedUsers`: "ShowConnectUser" of setup.ini.
     MainController(Workstation& workstation, AlarmCenter& alarms, serverlink::cl& session,
-                   const records::Clock& clock);
+                   const records::Clock& clock, bool showConnectedUsers);
     ~MainController() override;
 
     ui::MainWindow* window() const { return m_window.get(); }
+    ui::ControlledUsersWindow* controlledUsersWindow() const { return m_usersWindow.get(); }
+    ui::ClosedAccessDialog* closedAccessDialog() const { return m_accessDialog.get(); }
     void stop();
 
     // From the session (inside UI steps).
@@ -41,20 +46,27 @@ public:
     void startupComplete();
 
 signals:
-    void closeRequested();
+    // The operator closed the main window and gave the access code: the program ends.
+    void closeGranted();
 
 private:
     void connectWindow();
     void showOpenedDay();
     void onDisplayTimer();
     void onSecondTimer();
+    void showControlledUsers();
+    void askAccessCode();
+    void accessAnswered(int result);
     WorkstationTime now() const;
 
     Workstation& m_workstation;
     AlarmCenter& m_alarms;
     serverlink::cl& m_session;
     const records::Clock& m_clock;
+    const bool m_showConnectedUsers;
     std::unique_ptr<ui::MainWindow> m_window;
+    std::unique_ptr<ui::ControlledUsersWindow> m_usersWindow;
+    std::unique_ptr<ui::ClosedAccessDialog> m_accessDialog;
     QTimer m_displayTimer; // the main window's Timer2, 10 ms
     QTimer m_secondTimer;  // the main window's Timer1, 1 s
     int m_linkActivity = 0;

@@ -94,6 +94,10 @@ DisplayChanges Workstation::displayTick()
         applyOwnFireUnitFromUd();
         changes.look = true;
     }
+    if (records::TGFBaseC* cuser = table("cuser"); cuser && cuser->FlagRefresh()) {
+        cuser->SetFlagRefresh(false);
+        changes.controlledUsers = true;
+    }
     if (records::TGFBaseC* mes = table("mes"); mes && mes->FlagRefresh()) {
         mes->SetFlagRefresh(false);
         m_registry.setAllCaption(m_texts.text(client::TextTable::TextAll));

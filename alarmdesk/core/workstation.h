@@ -11,6 +11,7 @@
 #include "client/message_handlers.h"
 #include "client/packet_handlers.h"
 #include "client/table_set.h"
+#include "controlled_users.h"
 #include "mes_objects.h"
 #include "message_ring.h"
 #include "object_registry.h"
@@ -53,6 +54,7 @@ struct DisplayChanges
     bool look = false;       // caption, toolbars, panels
     bool tree = false;
     bool agencies = false;
+    bool controlledUsers = false; // "cuser" changed: the connected-users button and window
 };
 
 class Workstation
@@ -85,6 +87,7 @@ public:
     MessageRing& ring() { return m_ring; }
     ObjectRegistry& registry() { return m_registry; }
     const MesObjects& objects() const { return m_objects; }
+    ControlledUsers controlledUsers() const { return ControlledUsers(table("cuser")); }
     const std::vector<std::unique_ptr<records::TGFBaseC>>& tables() const { return m_tableSet.tables(); }
     records::TGFBaseC* table(std::string_view name) const { return m_tableSet.table(name); }
     const std::array<uint8_t, 512>& profile() const { return m_profile; }

@@ -196,11 +196,13 @@ QWidget* MainWindow::createFilterPanel()
     connect(m_day, &DayControls::dayForwardClicked, this, &MainWindow::dayForwardRequested);
     connect(m_day, &DayControls::datePicked, this, [this](QDate date) { emit datePicked(fromQDate(date)); });
 
-    auto* closedAccess = new QPushButton(panel);
-    closedAccess->setObjectName("AdvGlowButtonClosedAccess");
-    closedAccess->setGeometry(753, 5, 24, 22);
-    closedAccess->setStyleSheet("background: red;");
-    closedAccess->hide();
+    m_usersButton = new QPushButton(panel);
+    m_usersButton->setObjectName("AdvGlowButtonUsers");
+    m_usersButton->setGeometry(753, 5, 24, 22);
+    m_usersButton->setStyleSheet("background: red;");
+    m_usersButton->setToolTip(QStringLiteral("Контролируемые пользователи"));
+    m_usersButton->hide();
+    connect(m_usersButton, &QPushButton::clicked, this, &MainWindow::controlledUsersRequested);
 
     for (QLineEdit* edit : {m_search1, m_search2}) {
         connect(edit, &QLineEdit::textChanged, this, &MainWindow::rebuildObjectList);
@@ -535,6 +537,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::setControlledUsersButtonVisible(bool visible)
+{
+    m_usersButton->setVisible(visible);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -55,6 +55,8 @@ public:
     void setClockText(const QString& text);
     // Status bar panel 1: the link indicator.
     void setLink(bool up, int activity);
+    // The red button of the filter panel: shown while a controlled user has lost the link.
+    void setControlledUsersButtonVisible(bool visible);
 
     // The alarm side: event list, day controls, confirmation. Set once, before the window shows.
     void setAlarmCenter(const AlarmCenter* alarms);
@@ -75,6 +77,7 @@ public:
 
 signals:
     void closeRequested();
+    void controlledUsersRequested();
     // The confirmation button was clicked, or Ctrl+Enter pressed while it is enabled.
     void confirmRequested();
     // F8: select the next object in fire status.
@@ -129,6 +132,7 @@ private:
     QPushButton* m_allButton = nullptr;
     QPushButton* m_warningButton = nullptr;
     QPushButton* m_fireButton = nullptr;
+    QPushButton* m_usersButton = nullptr;
     QSplitter* m_splitter = nullptr;
     QWidget* m_eventArea = nullptr;
     EventPanel* m_events = nullptr;

@@ -9,7 +9,9 @@
 #include "server/msgserver.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 struct DemoServer
 {
@@ -19,6 +21,23 @@ struct DemoServer
     int fires = 0;
     int firstNormalKey = 0;
     std::string firstNormalName; // UTF-8
+
+    // The server's log lines, kept for the tests to read.
+    struct Log
+    {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+    bool logged(const std::string& text) const
+    {
+        std::lock_guard lock(log->mutex);
+        for (const std::string& line : log->lines) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
 
     // `historyDays`: past days of events in the day archive (today gets its share too); none
     // without history.
@@ -48,6 +67,10 @@ struct DemoServer
         msgserver::ServerOptions serverOptions;
         serverOptions.port = 0;
         serverOptions.controlPort = 0;
+        serverOptions.log = [log = log](std::string_view line) {
+            std::lock_guard lock(log->mutex);
+            log->lines.emplace_back(line);
+        };
         server = std::make_unique<msgserver::MsgServer>(std::move(world), serverOptions);
         server->start();
     }

@@ -5,11 +5,13 @@
 
 #include "link/frame.h"
 #include "link/packet.h"
+#include "records/byteio.h"
 #include "records/cp1251.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -166,6 +168,65 @@ TEST(ServerFrames, CompressedRequestsAreAnsweredAndBrokenOnesDoNotStopTheServer)
     EXPECT_TRUE(client.closedByServer());
     TestClient next(server.port());
     EXPECT_EQ(next.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
+}
+
+} // namespace
+
+namespace {
+
+// Polls the condition for up to five seconds.
+template <typename Condition>
+bool waitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(ServerControl, UserLinkSetsTheControlledUsersLinkStateByName)
+{
+    msgserver::testing::TestServer server;
+    msgserver::testing::ControlClient control(server.controlPort());
+    std::string name;
+    server.server().withWorld([&](msgserver::World& world) {
+        name = records::cp1251::toUtf8(world.table("cuser")->find("nameuser")->text(0));
+    });
+    auto linkedRecords = [&] {
+        int linked = 0;
+        server.server().withWorld([&](msgserver::World& world) {
+            const auto* cuser = world.table("cuser");
+            for (std::size_t row = 0; row < cuser->rowCount(); ++row)
+                linked += cuser->find("active")->integer(row) != 0;
+        });
+        return linked;
+    };
+    EXPECT_EQ(linkedRecords(), 0);
+    const std::string answer = control.command("user-link " + name + " 1");
+    EXPECT_EQ(answer.rfind("ok ", 0), 0u) << answer;
+    EXPECT_GE(linkedRecords(), 1);
+    EXPECT_EQ(control.command("user-link " + name + " 1"), "ok 0") << "nothing left to change";
+    EXPECT_EQ(control.command("user-link " + name + " 0").rfind("ok ", 0), 0u);
+    EXPECT_EQ(linkedRecords(), 0);
+    EXPECT_EQ(control.command("user-link Никто 1").rfind("error", 0), 0u);
+    EXPECT_EQ(control.command("user-link " + name + " 2").rfind("error", 0), 0u);
+}
+
+TEST(ServerControl, ARawLogoutBeforeTheCloseIsLoggedAsALogout)
+{
+    msgserver::testing::TestServer server;
+    {
+        msgserver::testing::TestClient client(server.port());
+        ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), serverlink::Cmd_LoginAccepted);
+        std::string raw;
+        records::ByteWriter out(raw);
+        serverlink::writeInnerHeader(out, {serverlink::PacketStartMark, serverlink::Cmd_Logout, 0, 0, serverlink::PacketEndMark});
+        ASSERT_TRUE(client.sendRaw(raw));
+    }
+    EXPECT_TRUE(waitFor([&] { return !server.logLinesWith("logged out").empty(); }));
 }
 
 } // namespace
