@@ -1,9 +1,16 @@
 #include "messages.h"
 
 #include "clock.h"
+#include "geography.h"
+#include "names.h"
+#include "random.h"
+
+#include "records/cp1251.h"
 
 #include "records/fieldtypes.h"
 #include "records/tgfdatas.h"
+
+#include <vector>
 
 namespace msgserver {
 namespace {
@@ -53,6 +60,52 @@ void copyGeography(TGFDataS& out, const ServerTable& table, std::initializer_lis
 }
 
 } // namespace
+
+std::string enterpriseCardMessage(const Enterprise& enterprise)
+{
+    // The city of the station gives the region, the city's name and its telephone code.
+    std::string region, city, code = "000";
+    for (const geography::City& c : geography::cities()) {
+        if (c.number != enterprise.cityNumber)
+            continue;
+        city = records::cp1251::fromUtf8(c.name);
+        code = c.phoneCode;
+        for (const geography::Region& r : geography::regions()) {
+            if (r.number == c.region)
+                region = records::cp1251::fromUtf8(r.name);
+        }
+    }
+    // The rest is made up, the same for the same enterprise every time.
+    static const NameBook names;
+    Random random(0xCA4Dull ^ static_cast<uint64_t>(enterprise.number));
+    auto address = [&] { std::string s; names.streetAddress(random, s); return s; };
+    auto phone = [&] { std::string s; names.phone(random, code, s); return s; };
+    const std::pair<const char*, std::string> fields[] = {
+        {"region", region},
+        {"descorg", enterprise.title},
+        {"city", city},
+        {"address", address()},
+        {"tel", phone() + ", " + phone()},
+        {"r_fio", names.personName(random)},
+        {"r_tel", phone()},
+        {"o_fio", names.personName(random)},
+        {"o_tel", phone()},
+        {"addr_d", address()},
+        {"tel_d", phone()},
+        {"ip", enterprise.address},
+    };
+    TGFDataS card = newContainer();
+    const int main = card.AddTable("main");
+    std::vector<int> columns;
+    for (const auto& field : fields)
+        columns.push_back(card.AddField(main, field.first, 0, gfVarText));
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        card.SetText(main, columns[i], fields[i].second, i == 0 ? records::RecordAppend : 0);
+    TGFDataS message = newContainer();
+    addCommand(message, Message_Card);
+    addNested(message, "pred", card.Serialize());
+    return message.Serialize();
+}
 
 std::string globalClientsMessage(const World& world)
 {

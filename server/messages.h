@@ -26,6 +26,14 @@ std::string globalClientsMessage(const World& world);
 // tables "fo", "region" and "city"; table "city" whose "name" is the own city text.
 std::string cityMessage(const World& world, std::string_view ownCityText);
 
+// The enterprise card a workstation asks for with "Mes_GetDataPred" (by the station's address):
+// table "main" with "command" = "Mes_PutDataPred"; table "data" whose "pred" block is a container
+// with table "main": region, descorg, city, address, tel, r_fio, r_tel, o_fio, o_tel, addr_d,
+// tel_d and ip, every one filled from the demo world (the same enterprise, the same texts).
+inline constexpr std::string_view Message_GetCard = "Mes_GetDataPred";
+inline constexpr std::string_view Message_Card = "Mes_PutDataPred";
+std::string enterpriseCardMessage(const Enterprise& enterprise);
+
 // The command name of a received message; empty when the payload is not a container.
 std::string messageCommand(std::string_view payload);
 

@@ -304,6 +304,14 @@ Answer Responder::message(ClientState& client, std::string_view payload, const D
     // "Mes_Echo" comes back as it is: a probe of the link's round trip for developers.
     if (command == Message_Echo)
         return {Cmd_Message, std::string(payload)};
+    if (command == Message_GetCard) {
+        for (const Enterprise& enterprise : m_world.enterprises()) {
+            if (enterprise.address == request.ip)
+                return {Cmd_Message, enterpriseCardMessage(enterprise)};
+        }
+        client.note = "enterprise card of unknown station " + records::cp1251::toUtf8(request.ip) + " asked";
+        return neutral();
+    }
     if (command != Message_Confirm && command != Message_ConfirmByUnit)
         return neutral();
     const int64_t number = request.number.value_or(0);

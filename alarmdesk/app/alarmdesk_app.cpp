@@ -77,6 +77,7 @@ AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
 
     m_main = std::make_unique<MainController>(*m_workstation, *m_alarms, *m_session, m_clock,
                                               showConnectedUsersSetting(programFolder / "setup.ini"));
+    m_main->setMessageSender(m_messageSender.get());
     connect(m_login.get(), &LoginController::quitRequested, this, &AlarmdeskApp::quit);
     connect(m_main.get(), &MainController::closeGranted, this, &AlarmdeskApp::quit);
 }

@@ -3,6 +3,7 @@
 #include "alarmdesk/core/fire_navigation.h"
 #include "alarmdesk/ui/closed_access_dialog.h"
 #include "alarmdesk/ui/controlled_users_window.h"
+#include "alarmdesk/ui/enterprise_card_window.h"
 #include "alarmdesk/ui/main_window.h"
 #include "alarmdesk/ui/no_sound_widget.h"
 #include "client/qt/qtext.h"
@@ -23,7 +24,8 @@ MainController::MainController(Workstation& workstation, AlarmCenter& alarms, se
       m_showConnectedUsers(showConnectedUsers),
       m_window(std::make_unique<ui::MainWindow>(workstation.registry(), workstation.texts())),
       m_usersWindow(std::make_unique<ui::ControlledUsersWindow>(m_window.get())),
-      m_accessDialog(std::make_unique<ui::ClosedAccessDialog>(m_window.get()))
+      m_accessDialog(std::make_unique<ui::ClosedAccessDialog>(m_window.get())),
+      m_cardWindow(std::make_unique<ui::EnterpriseCardWindow>(m_window.get()))
 {
     m_window->setObjectSource(&m_workstation.objects());
     // The main window is created: today's archive opens.
@@ -46,6 +48,7 @@ void MainController::connectWindow()
     ui::MainWindow* main = m_window.get();
     connect(main, &ui::MainWindow::closeRequested, this, &MainController::askAccessCode);
     connect(main, &ui::MainWindow::controlledUsersRequested, this, &MainController::showControlledUsers);
+    connect(main, &ui::MainWindow::enterpriseCardRequested, this, &MainController::requestEnterpriseCard);
     connect(m_accessDialog.get(), &QDialog::finished, this, &MainController::accessAnswered);
     connect(main, &ui::MainWindow::confirmRequested, this, [this] { m_alarms.confirm(); });
     connect(main, &ui::MainWindow::nextFireRequested, this, [this] {
@@ -139,6 +142,8 @@ void MainController::onDisplayTimer()
         m_window->showObjectList();
     if (changes.agencies)
         m_window->showAgencies();
+    if (changes.enterpriseCard)
+        m_cardWindow->showCard(*changes.enterpriseCard);
     if (changes.controlledUsers) {
         const ControlledUsers users = m_workstation.controlledUsers();
         m_window->setControlledUsersButtonVisible(m_showConnectedUsers && users.someoneOffline());
@@ -150,6 +155,16 @@ void MainController::onDisplayTimer()
     m_window->setEventTablesPresent(!m_workstation.tables().empty());
     if (m_alarms.displayTick())
         m_window->showEvents();
+}
+
+// The caption says a request is under way; it is not changed back when the card arrives.
+void MainController::requestEnterpriseCard(int agencyRow)
+{
+    const std::optional<std::string> request = enterpriseCardRequest(m_workstation.registry(), agencyRow);
+    if (!request || !m_sender)
+        return;
+    m_window->setWindowTitle(QStringLiteral("Запрос данных..."));
+    m_sender->queueMessage(*request);
 }
 
 void MainController::showControlledUsers()

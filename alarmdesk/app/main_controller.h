@@ -14,6 +14,7 @@
 
 namespace alarmdesk::ui {
 class ClosedAccessDialog;
+class EnterpriseCardWindow;
 class ControlledUsersWindow;
 class MainWindow;
 } // namespace alarmdesk::ui
@@ -27,11 +28,14 @@ public:
     // `showConnectedUsers`: "ShowConnectUser" of setup.ini.
     MainController(Workstation& workstation, AlarmCenter& alarms, serverlink::cl& session,
                    const records::Clock& clock, bool showConnectedUsers);
+    // Structured requests of the windows (the enterprise card) go out through it.
+    void setMessageSender(MessageSender* sender) { m_sender = sender; }
     ~MainController() override;
 
     ui::MainWindow* window() const { return m_window.get(); }
     ui::ControlledUsersWindow* controlledUsersWindow() const { return m_usersWindow.get(); }
     ui::ClosedAccessDialog* closedAccessDialog() const { return m_accessDialog.get(); }
+    ui::EnterpriseCardWindow* enterpriseCardWindow() const { return m_cardWindow.get(); }
     void stop();
 
     // From the session (inside UI steps).
@@ -55,6 +59,7 @@ private:
     void onDisplayTimer();
     void onSecondTimer();
     void showControlledUsers();
+    void requestEnterpriseCard(int agencyRow);
     void askAccessCode();
     void accessAnswered(int result);
     WorkstationTime now() const;
@@ -64,9 +69,11 @@ private:
     serverlink::cl& m_session;
     const records::Clock& m_clock;
     const bool m_showConnectedUsers;
+    MessageSender* m_sender = nullptr;
     std::unique_ptr<ui::MainWindow> m_window;
     std::unique_ptr<ui::ControlledUsersWindow> m_usersWindow;
     std::unique_ptr<ui::ClosedAccessDialog> m_accessDialog;
+    std::unique_ptr<ui::EnterpriseCardWindow> m_cardWindow;
     QTimer m_displayTimer; // the main window's Timer2, 10 ms
     QTimer m_secondTimer;  // the main window's Timer1, 1 s
     int m_linkActivity = 0;

@@ -94,6 +94,10 @@ DisplayChanges Workstation::displayTick()
         applyOwnFireUnitFromUd();
         changes.look = true;
     }
+    if (m_cardArrived) {
+        m_cardArrived = false;
+        changes.enterpriseCard = enterpriseCardTexts(m_card);
+    }
     if (records::TGFBaseC* cuser = table("cuser"); cuser && cuser->FlagRefresh()) {
         cuser->SetFlagRefresh(false);
         changes.controlledUsers = true;

@@ -12,6 +12,7 @@
 #include "client/packet_handlers.h"
 #include "client/table_set.h"
 #include "controlled_users.h"
+#include "enterprise_card.h"
 #include "mes_objects.h"
 #include "message_ring.h"
 #include "object_registry.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,7 @@ struct DisplayChanges
     bool tree = false;
     bool agencies = false;
     bool controlledUsers = false; // "cuser" changed: the connected-users button and window
+    std::optional<CardTexts> enterpriseCard; // an enterprise card arrived: its texts
 };
 
 class Workstation

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -242,6 +243,22 @@ QWidget* MainWindow::createMiddle()
     m_agencyView->setColumnWidth(0, 27);
     m_agencyView->setColumnWidth(1, 187);
     left->addWidget(m_agencyView, 1);
+    // The agency list's popup menu: the enterprise card of the agency under the mouse.
+    m_agencyView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_agencyMenu = new QMenu(m_agencyView);
+    m_agencyMenu->setObjectName("PopupMenuAgencies");
+    QAction* card = m_agencyMenu->addAction(QStringLiteral("Запросить данные по предприятию"));
+    card->setObjectName("ActionEnterpriseCard");
+    connect(card, &QAction::triggered, this, [this] {
+        const QModelIndex current = m_agencyView->currentIndex();
+        emit enterpriseCardRequested(current.isValid() ? current.row() : -1);
+    });
+    connect(m_agencyView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_agencyView->indexAt(at);
+        if (index.isValid())
+            m_agencyView->setCurrentIndex(index);
+        m_agencyMenu->popup(m_agencyView->viewport()->mapToGlobal(at));
+    });
     layout->addWidget(m_leftPanel);
 
     m_objectView = new QTableView(middle);

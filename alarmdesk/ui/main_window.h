@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
+class QMenu;
 class QStandardItemModel;
 class QTableView;
 class QToolButton;
@@ -78,6 +79,8 @@ public:
 signals:
     void closeRequested();
     void controlledUsersRequested();
+    // "Запросить данные по предприятию" for the agency list's current row (-1: none).
+    void enterpriseCardRequested(int agencyRow);
     // The confirmation button was clicked, or Ctrl+Enter pressed while it is enabled.
     void confirmRequested();
     // F8: select the next object in fire status.
@@ -133,6 +136,7 @@ private:
     QPushButton* m_warningButton = nullptr;
     QPushButton* m_fireButton = nullptr;
     QPushButton* m_usersButton = nullptr;
+    QMenu* m_agencyMenu = nullptr;
     QSplitter* m_splitter = nullptr;
     QWidget* m_eventArea = nullptr;
     EventPanel* m_events = nullptr;

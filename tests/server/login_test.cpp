@@ -8,7 +8,9 @@
 #include "link/packet.h"
 #include "link/payloads.h"
 #include "records/byteio.h"
+#include "records/fieldtypes.h"
 #include "records/tcryptlib.h"
+#include "records/tgfdatas.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,54 @@ TEST(ServerAnswers, FireUnitDirectoryAndUnknownFile)
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->command, Cmd_DirectoryFile);
     EXPECT_EQ(empty->payload.size(), 41u + 4 + 2); // a file without entries
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServerAnswers, TheEnterpriseCardIsFilledForAKnownStationOnly)
+{
+    TestServer server;
+    std::string address;
+    server.server().withWorld([&](msgserver::World& world) { address = world.enterprises().at(0).address; });
+    TestClient client(server.port());
+    ASSERT_EQ(client.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    auto ask = [&](const std::string& ip) {
+        records::TGFDataS request;
+        const int main = request.AddTable("main");
+        request.SetText(main, request.AddField(main, "command", 0, records::gfVarText), "Mes_GetDataPred",
+                        records::RecordAppend);
+        request.SetText(main, request.AddField(main, "ip", 0, records::gfVarText), ip, 0);
+        return client.exchange(Cmd_Message, request.Serialize());
+    };
+    // The twelve texts of a card answer; empty when the answer is not one.
+    auto cardTexts = [](const std::optional<msgserver::testing::Reply>& answer) {
+        std::vector<std::string> texts;
+        records::TGFDataS message;
+        if (!answer || answer->command != Cmd_Message || !message.Parse(answer->payload)
+            || message.GetText(0, message.FieldIndex(0, "command"), 0) != "Mes_PutDataPred")
+            return texts;
+        std::string nested;
+        records::TGFDataS card;
+        if (!message.GetBlock(1, message.FieldIndex(1, "pred"), 0, nested) || !card.Parse(nested))
+            return texts;
+        const int main = card.TableIndex("main");
+        for (const char* field : {"region", "descorg", "city", "address", "tel", "r_fio", "r_tel", "o_fio", "o_tel",
+                                  "addr_d", "tel_d", "ip"})
+            texts.push_back(card.GetText(main, card.FieldIndex(main, field), 0));
+        return texts;
+    };
+    const std::vector<std::string> texts = cardTexts(ask(address));
+    ASSERT_EQ(texts.size(), 12u);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_FALSE(texts[i].empty()) << "field " << i;
+    EXPECT_EQ(texts[11], address);
+    EXPECT_EQ(cardTexts(ask(address)), texts) << "the same station gives the same card";
+
+    const auto unknown = ask("10.255.255.254");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->command, Cmd_Updates) << "nothing to show for a station the server does not know";
 }
 
 } // namespace
