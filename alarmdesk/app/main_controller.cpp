@@ -1,9 +1,11 @@
 #include "main_controller.h"
 
 #include "alarmdesk/core/fire_navigation.h"
+#include "alarmdesk/core/object_edits.h"
 #include "alarmdesk/ui/closed_access_dialog.h"
 #include "alarmdesk/ui/controlled_users_window.h"
 #include "alarmdesk/ui/enterprise_card_window.h"
+#include "alarmdesk/ui/fire_unit_dialog.h"
 #include "alarmdesk/ui/main_window.h"
 #include "alarmdesk/ui/no_sound_widget.h"
 #include "client/qt/qtext.h"
@@ -25,7 +27,8 @@ MainController::MainController(Workstation& workstation, AlarmCenter& alarms, se
       m_window(std::make_unique<ui::MainWindow>(workstation.registry(), workstation.texts())),
       m_usersWindow(std::make_unique<ui::ControlledUsersWindow>(m_window.get())),
       m_accessDialog(std::make_unique<ui::ClosedAccessDialog>(m_window.get())),
-      m_cardWindow(std::make_unique<ui::EnterpriseCardWindow>(m_window.get()))
+      m_cardWindow(std::make_unique<ui::EnterpriseCardWindow>(m_window.get())),
+      m_unitDialog(std::make_unique<ui::FireUnitDialog>(m_window.get()))
 {
     m_window->setObjectSource(&m_workstation.objects());
     // The main window is created: today's archive opens.
@@ -49,6 +52,9 @@ void MainController::connectWindow()
     connect(main, &ui::MainWindow::closeRequested, this, &MainController::askAccessCode);
     connect(main, &ui::MainWindow::controlledUsersRequested, this, &MainController::showControlledUsers);
     connect(main, &ui::MainWindow::enterpriseCardRequested, this, &MainController::requestEnterpriseCard);
+    connect(main, &ui::MainWindow::assignFireUnitRequested, this, &MainController::askFireUnit);
+    connect(main, &ui::MainWindow::deleteObjectRequested, this, &MainController::deleteSelectedObject);
+    connect(m_unitDialog.get(), &QDialog::finished, this, &MainController::fireUnitAnswered);
     connect(m_accessDialog.get(), &QDialog::finished, this, &MainController::accessAnswered);
     connect(main, &ui::MainWindow::confirmRequested, this, [this] { m_alarms.confirm(); });
     connect(main, &ui::MainWindow::nextFireRequested, this, [this] {
@@ -165,6 +171,29 @@ void MainController::requestEnterpriseCard(int agencyRow)
         return;
     m_window->setWindowTitle(QStringLiteral("Запрос данных..."));
     m_sender->queueMessage(*request);
+}
+
+void MainController::askFireUnit()
+{
+    m_unitDialog->prepare(m_workstation.registry().fireUnits());
+    m_unitDialog->open();
+}
+
+// The unit goes to the object that was selected when "Ок" was pressed; "Ок" with no unit chosen
+// counts as "Отмена" (it would name a unit that does not exist).
+void MainController::fireUnitAnswered(int result)
+{
+    const std::optional<int32_t> code = m_unitDialog->chosenCode();
+    records::TGFBaseC* mes = m_workstation.table("mes");
+    if (result != QDialog::Accepted || !code || !mes)
+        return;
+    assignFireUnit(*mes, m_workstation.registry(), m_workstation.objects(), m_unitDialog->slot(), *code);
+}
+
+void MainController::deleteSelectedObject()
+{
+    if (records::TGFBaseC* mes = m_workstation.table("mes"))
+        alarmdesk::deleteSelectedObject(*mes, m_workstation.registry(), m_workstation.objects());
 }
 
 void MainController::showControlledUsers()

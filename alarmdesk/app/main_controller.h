@@ -15,6 +15,7 @@
 namespace alarmdesk::ui {
 class ClosedAccessDialog;
 class EnterpriseCardWindow;
+class FireUnitDialog;
 class ControlledUsersWindow;
 class MainWindow;
 } // namespace alarmdesk::ui
@@ -36,6 +37,7 @@ public:
     ui::ControlledUsersWindow* controlledUsersWindow() const { return m_usersWindow.get(); }
     ui::ClosedAccessDialog* closedAccessDialog() const { return m_accessDialog.get(); }
     ui::EnterpriseCardWindow* enterpriseCardWindow() const { return m_cardWindow.get(); }
+    ui::FireUnitDialog* fireUnitDialog() const { return m_unitDialog.get(); }
     void stop();
 
     // From the session (inside UI steps).
@@ -60,6 +62,9 @@ private:
     void onSecondTimer();
     void showControlledUsers();
     void requestEnterpriseCard(int agencyRow);
+    void askFireUnit();
+    void fireUnitAnswered(int result);
+    void deleteSelectedObject();
     void askAccessCode();
     void accessAnswered(int result);
     WorkstationTime now() const;
@@ -74,6 +79,7 @@ private:
     std::unique_ptr<ui::ControlledUsersWindow> m_usersWindow;
     std::unique_ptr<ui::ClosedAccessDialog> m_accessDialog;
     std::unique_ptr<ui::EnterpriseCardWindow> m_cardWindow;
+    std::unique_ptr<ui::FireUnitDialog> m_unitDialog;
     QTimer m_displayTimer; // the main window's Timer2, 10 ms
     QTimer m_secondTimer;  // the main window's Timer1, 1 s
     int m_linkActivity = 0;

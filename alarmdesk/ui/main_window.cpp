@@ -267,6 +267,18 @@ QWidget* MainWindow::createMiddle()
     m_objectModel = new ObjectListModel(m_registry, m_texts, this);
     m_objectView->setModel(m_objectModel);
     m_objectView->setItemDelegate(new ObjectListDelegate(m_objectView));
+    m_objectView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_objectMenu = new QMenu(m_objectView);
+    m_objectMenu->setObjectName("PopupMenuObjects");
+    m_assignUnitAction = m_objectMenu->addAction(QStringLiteral("Задать пожарную часть"));
+    m_assignUnitAction->setObjectName("ActionAssignFireUnit");
+    m_deleteAction = m_objectMenu->addAction(QStringLiteral("Удалить"));
+    m_deleteAction->setObjectName("ActionDeleteObject");
+    connect(m_assignUnitAction, &QAction::triggered, this, &MainWindow::assignFireUnitRequested);
+    connect(m_deleteAction, &QAction::triggered, this, &MainWindow::deleteObjectRequested);
+    connect(m_objectView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        showObjectMenu(at, QGuiApplication::queryKeyboardModifiers());
+    });
     configureGrid(m_objectView, 16, 18);
     for (int c = 0; c < ObjectList::NUM_COLUMNS; ++c)
         m_objectView->setColumnWidth(c, ObjectColumnWidths[c]);
@@ -554,6 +566,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showObjectMenu(const QPoint& at, Qt::KeyboardModifiers held)
+{
+    const QModelIndex index = m_objectView->indexAt(at);
+    if (index.isValid())
+        m_objectView->setCurrentIndex(index);
+    m_assignUnitAction->setVisible(m_registry.look().assignUnitItemVisible);
+    m_deleteAction->setVisible(held.testFlag(Qt::ShiftModifier) && held.testFlag(Qt::ControlModifier));
+    m_objectMenu->popup(m_objectView->viewport()->mapToGlobal(at));
 }
 
 void MainWindow::setControlledUsersButtonVisible(bool visible)

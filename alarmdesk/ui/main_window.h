@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
+class QAction;
 class QMenu;
 class QStandardItemModel;
 class QTableView;
@@ -69,6 +70,10 @@ public:
     void setEventTablesPresent(bool present);
     // Selects an object list row as a click would (F8 uses it).
     void selectListRow(int row);
+    // The object list's popup menu at `at` (viewport coordinates): "Задать пожарную часть" as the
+    // look says, "Удалить" only while Shift and Ctrl are both held as it opens.
+    void showObjectMenu(const QPoint& at, Qt::KeyboardModifiers held);
+    QMenu* objectMenu() const { return m_objectMenu; }
 
     DayControls* dayControls() const { return m_day; }
     EventPanel* eventPanel() const { return m_events; }
@@ -81,6 +86,8 @@ signals:
     void controlledUsersRequested();
     // "Запросить данные по предприятию" for the agency list's current row (-1: none).
     void enterpriseCardRequested(int agencyRow);
+    void assignFireUnitRequested();
+    void deleteObjectRequested();
     // The confirmation button was clicked, or Ctrl+Enter pressed while it is enabled.
     void confirmRequested();
     // F8: select the next object in fire status.
@@ -137,6 +144,9 @@ private:
     QPushButton* m_fireButton = nullptr;
     QPushButton* m_usersButton = nullptr;
     QMenu* m_agencyMenu = nullptr;
+    QMenu* m_objectMenu = nullptr;
+    QAction* m_assignUnitAction = nullptr;
+    QAction* m_deleteAction = nullptr;
     QSplitter* m_splitter = nullptr;
     QWidget* m_eventArea = nullptr;
     EventPanel* m_events = nullptr;
