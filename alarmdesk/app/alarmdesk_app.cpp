@@ -78,6 +78,7 @@ AlarmdeskApp::AlarmdeskApp(const AlarmdeskOptions& options)
     m_main = std::make_unique<MainController>(*m_workstation, *m_alarms, *m_session, m_clock,
                                               showConnectedUsersSetting(programFolder / "setup.ini"));
     m_main->setMessageSender(m_messageSender.get());
+    m_main->setSessionPort(m_link.get());
     connect(m_login.get(), &LoginController::quitRequested, this, &AlarmdeskApp::quit);
     connect(m_main.get(), &MainController::closeGranted, this, &AlarmdeskApp::quit);
 }

@@ -6,6 +6,7 @@
 #include "alarmdesk/ui/controlled_users_window.h"
 #include "alarmdesk/ui/enterprise_card_window.h"
 #include "alarmdesk/ui/fire_unit_dialog.h"
+#include "alarmdesk/ui/fire_unit_directory_window.h"
 #include "alarmdesk/ui/main_window.h"
 #include "alarmdesk/ui/no_sound_widget.h"
 #include "client/qt/qtext.h"
@@ -28,8 +29,14 @@ MainController::MainController(Workstation& workstation, AlarmCenter& alarms, se
       m_usersWindow(std::make_unique<ui::ControlledUsersWindow>(m_window.get())),
       m_accessDialog(std::make_unique<ui::ClosedAccessDialog>(m_window.get())),
       m_cardWindow(std::make_unique<ui::EnterpriseCardWindow>(m_window.get())),
-      m_unitDialog(std::make_unique<ui::FireUnitDialog>(m_window.get()))
+      m_unitDialog(std::make_unique<ui::FireUnitDialog>(m_window.get())),
+      m_directoryWindow(std::make_unique<ui::FireUnitDirectoryWindow>(m_window.get()))
 {
+    // The editor's bytes go to the server as a changed directory.
+    m_directoryWindow->editor()->OnNetDataSend = [this](controls::TGFAdvEditSpr8&, std::string_view data) {
+        if (m_port)
+            m_port->queuePacket(serverlink::Cmd_DirectoryChanged, data);
+    };
     m_window->setObjectSource(&m_workstation.objects());
     // The main window is created: today's archive opens.
     m_alarms.start(m_clock.localDateTime());
@@ -54,6 +61,7 @@ void MainController::connectWindow()
     connect(main, &ui::MainWindow::enterpriseCardRequested, this, &MainController::requestEnterpriseCard);
     connect(main, &ui::MainWindow::assignFireUnitRequested, this, &MainController::askFireUnit);
     connect(main, &ui::MainWindow::deleteObjectRequested, this, &MainController::deleteSelectedObject);
+    connect(main, &ui::MainWindow::fireUnitDirectoryRequested, this, &MainController::showFireUnitDirectory);
     connect(m_unitDialog.get(), &QDialog::finished, this, &MainController::fireUnitAnswered);
     connect(m_accessDialog.get(), &QDialog::finished, this, &MainController::accessAnswered);
     connect(main, &ui::MainWindow::confirmRequested, this, [this] { m_alarms.confirm(); });
@@ -148,6 +156,8 @@ void MainController::onDisplayTimer()
         m_window->showObjectList();
     if (changes.agencies)
         m_window->showAgencies();
+    for (const std::string& name : changes.directories)
+        m_directoryWindow->editor()->loadFile(m_workstation.directoryFile(name));
     if (changes.enterpriseCard)
         m_cardWindow->showCard(*changes.enterpriseCard);
     if (changes.controlledUsers) {
@@ -188,6 +198,13 @@ void MainController::fireUnitAnswered(int result)
     if (result != QDialog::Accepted || !code || !mes)
         return;
     assignFireUnit(*mes, m_workstation.registry(), m_workstation.objects(), m_unitDialog->slot(), *code);
+}
+
+void MainController::showFireUnitDirectory()
+{
+    auto* editor = m_directoryWindow->editor();
+    editor->loadFile(m_workstation.directoryFile(editor->fieldName()));
+    m_directoryWindow->open();
 }
 
 void MainController::deleteSelectedObject()

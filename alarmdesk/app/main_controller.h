@@ -5,6 +5,7 @@
 #include "alarmdesk/core/alarm_center.h"
 #include "alarmdesk/core/workstation.h"
 #include "records/clock.h"
+#include "client/session_port.h"
 #include "link/session.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@ namespace alarmdesk::ui {
 class ClosedAccessDialog;
 class EnterpriseCardWindow;
 class FireUnitDialog;
+class FireUnitDirectoryWindow;
 class ControlledUsersWindow;
 class MainWindow;
 } // namespace alarmdesk::ui
@@ -31,6 +33,8 @@ public:
                    const records::Clock& clock, bool showConnectedUsers);
     // Structured requests of the windows (the enterprise card) go out through it.
     void setMessageSender(MessageSender* sender) { m_sender = sender; }
+    // Directory changes go out through it.
+    void setSessionPort(client::SessionPort* port) { m_port = port; }
     ~MainController() override;
 
     ui::MainWindow* window() const { return m_window.get(); }
@@ -38,6 +42,7 @@ public:
     ui::ClosedAccessDialog* closedAccessDialog() const { return m_accessDialog.get(); }
     ui::EnterpriseCardWindow* enterpriseCardWindow() const { return m_cardWindow.get(); }
     ui::FireUnitDialog* fireUnitDialog() const { return m_unitDialog.get(); }
+    ui::FireUnitDirectoryWindow* fireUnitDirectory() const { return m_directoryWindow.get(); }
     void stop();
 
     // From the session (inside UI steps).
@@ -65,6 +70,7 @@ private:
     void askFireUnit();
     void fireUnitAnswered(int result);
     void deleteSelectedObject();
+    void showFireUnitDirectory();
     void askAccessCode();
     void accessAnswered(int result);
     WorkstationTime now() const;
@@ -75,11 +81,13 @@ private:
     const records::Clock& m_clock;
     const bool m_showConnectedUsers;
     MessageSender* m_sender = nullptr;
+    client::SessionPort* m_port = nullptr;
     std::unique_ptr<ui::MainWindow> m_window;
     std::unique_ptr<ui::ControlledUsersWindow> m_usersWindow;
     std::unique_ptr<ui::ClosedAccessDialog> m_accessDialog;
     std::unique_ptr<ui::EnterpriseCardWindow> m_cardWindow;
     std::unique_ptr<ui::FireUnitDialog> m_unitDialog;
+    std::unique_ptr<ui::FireUnitDirectoryWindow> m_directoryWindow;
     QTimer m_displayTimer; // the main window's Timer2, 10 ms
     QTimer m_secondTimer;  // the main window's Timer1, 1 s
     int m_linkActivity = 0;

@@ -149,8 +149,11 @@ bool Workstation::onDirectoryFile(std::string_view body, bool embedded)
     const std::string name = reader.fixedText(records::Name41);
     if (!reader.ok())
         return false;
+    // The directory editors take every copy, also those inside status answers.
+    m_directoryFiles[name].assign(body);
+    m_arrivedDirectories.push_back(name);
     if (embedded)
-        return true; // only the directory editors take it; this program has none open
+        return true;
     m_plan.markArrived(client::PlanKind::DirectoryFile, name, m_now(), true);
     if (name == FireUnitsFile && body.size() >= DirectoryHeadSize) {
         m_registry.loadFireUnits(body);

@@ -38,6 +38,12 @@ void Workstation::sessionLost()
     m_registry.rebuild(m_objects);
 }
 
+std::string_view Workstation::directoryFile(const std::string& name) const
+{
+    const auto found = m_directoryFiles.find(name);
+    return found == m_directoryFiles.end() ? std::string_view() : std::string_view(found->second);
+}
+
 void Workstation::secondTick()
 {
     m_session.watchdog();
@@ -94,6 +100,7 @@ DisplayChanges Workstation::displayTick()
         applyOwnFireUnitFromUd();
         changes.look = true;
     }
+    changes.directories.swap(m_arrivedDirectories);
     if (m_cardArrived) {
         m_cardArrived = false;
         changes.enterpriseCard = enterpriseCardTexts(m_card);

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,7 @@ struct DisplayChanges
     bool agencies = false;
     bool controlledUsers = false; // "cuser" changed: the connected-users button and window
     std::optional<CardTexts> enterpriseCard; // an enterprise card arrived: its texts
+    std::vector<std::string> directories;    // names of the directory files that arrived
 };
 
 class Workstation
@@ -91,6 +93,8 @@ public:
     ObjectRegistry& registry() { return m_registry; }
     const MesObjects& objects() const { return m_objects; }
     ControlledUsers controlledUsers() const { return ControlledUsers(table("cuser")); }
+    // The last copy of a directory file the server sent (empty when none came yet).
+    std::string_view directoryFile(const std::string& name) const;
     const std::vector<std::unique_ptr<records::TGFBaseC>>& tables() const { return m_tableSet.tables(); }
     records::TGFBaseC* table(std::string_view name) const { return m_tableSet.table(name); }
     const std::array<uint8_t, 512>& profile() const { return m_profile; }
@@ -161,6 +165,8 @@ private:
     bool m_cityArrived = false;
     bool m_profileArrived = false;
     bool m_mapArrived = false;
+    std::map<std::string, std::string> m_directoryFiles;
+    std::vector<std::string> m_arrivedDirectories;
     records::TGFDataS m_card;
     bool m_cardArrived = false;
 

@@ -151,8 +151,13 @@ QWidget* MainWindow::createPager()
         emit confirmRequested();
     });
     toolbars->addWidget(m_confirmToolbar);
-    m_unitsToolbar = makeToolbar(m_pager, QStringLiteral("Справочник ПЧ"), "AdvGlowButtonUnits", nullptr);
+    QToolButton* unitsButton = nullptr;
+    m_unitsToolbar = makeToolbar(m_pager, QStringLiteral("Справочник ПЧ"), "AdvGlowButtonUnits", &unitsButton);
     m_unitsToolbar->setObjectName("AdvToolBarUnits");
+    connect(unitsButton, &QToolButton::clicked, this, [this, unitsButton] {
+        unitsButton->setChecked(false); // a command, not a state
+        emit fireUnitDirectoryRequested();
+    });
     toolbars->addWidget(m_unitsToolbar);
     toolbars->addStretch();
     layout->addLayout(toolbars);

@@ -87,6 +87,7 @@ signals:
     // "Запросить данные по предприятию" for the agency list's current row (-1: none).
     void enterpriseCardRequested(int agencyRow);
     void assignFireUnitRequested();
+    void fireUnitDirectoryRequested();
     void deleteObjectRequested();
     // The confirmation button was clicked, or Ctrl+Enter pressed while it is enabled.
     void confirmRequested();
