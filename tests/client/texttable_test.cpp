@@ -108,3 +108,35 @@ TEST(TextTable, EmptyBodyChangesNothing)
     EXPECT_EQ(table.text(107), "Sunday");
     EXPECT_FALSE(table.arrived());
 }
+
+#include "client/grid_columns.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+TEST(GridColumns, SectionsAreReadWhileTheyFollowOnWithWidthsInPixelsOrPercent)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("grid-" + std::to_string(::getpid()) + ".sgi");
+    std::ofstream(file) << "[1]\nName=Пользователь\nNameField=name\nWidth=30%\nBiDiMode=Right\n"
+                           "[2]\nName=№\nNameField=NUMBERROW\nNameBiDiMode=Center\n"
+                           "[4]\nName=skipped\n";
+    const auto columns = client::readGridColumns(file);
+    std::filesystem::remove(file);
+    ASSERT_EQ(columns.size(), 2u) << "section 3 is missing: 4 is not read";
+    EXPECT_EQ(columns[0].field, "name");
+    EXPECT_TRUE(columns[0].percent);
+    EXPECT_EQ(columns[0].width, 30);
+    EXPECT_EQ(columns[0].cellAlignment, client::CellAlignment::Right);
+    EXPECT_TRUE(columns[1].isRowNumber());
+    EXPECT_FALSE(columns[1].percent);
+    EXPECT_EQ(columns[1].width, 64) << "no Width";
+    EXPECT_EQ(columns[1].titleAlignment, client::CellAlignment::Center);
+    EXPECT_TRUE(client::readGridColumns(file).empty()) << "no file: no columns";
+    EXPECT_EQ(client::formatDecimals("0.00"), 2);
+    EXPECT_EQ(client::formatDecimals("#,##0"), 0);
+    EXPECT_EQ(client::formatDecimals(""), -1);
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "string_grid.h"
+
+#include "client/qt/qtext.h"
+#include "records/fieldgfb.h"
+#include "records/fieldtypes.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QSignalBlocker>
+
+namespace controls {
+
+namespace {
+
+Qt::Alignment toQt(client::CellAlignment alignment)
+{
+    switch (alignment) {
+    case client::CellAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case client::CellAlignment::Center: return Qt::AlignCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+constexpr int MarkedBit = 64; // of "p_d"
+
+} // namespace
+
+void BoundGridModel::setColumns(std::vector<client::GridColumn> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    endResetModel();
+}
+
+void BoundGridModel::setTable(records::TGFBaseC* table)
+{
+    beginResetModel();
+    m_table = table;
+    endResetModel();
+}
+
+int BoundGridModel::rows() const
+{
+    const int count = m_table ? m_table->Count() : 0;
+    return count > 0 ? count : 1;
+}
+
+QString BoundGridModel::text(int row, const client::GridColumn& column) const
+{
+    if (column.isRowNumber())
+        return QString::number(row + 1);
+    records::FieldGFB* field = m_table->FieldAtRow(column.field, row + 1);
+    if (!field)
+        return {};
+    const int decimals = client::formatDecimals(column.format);
+    if (field->Type() == records::gfSingle && decimals >= 0)
+        return QString::number(static_cast<double>(field->AsFloat()), 'f', decimals);
+    return client::toQt(field->AsString());
+}
+
+QVariant BoundGridModel::cell(int row, int column, int role) const
+{
+    if (!m_table || m_table->Count() == 0)
+        return {}; // an empty view: blank cells
+    const client::GridColumn& c = m_columns[static_cast<std::size_t>(column)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(row, c);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(toQt(c.cellAlignment));
+    case EmailRole: {
+        const QString shown = text(row, c);
+        return shown.contains(QLatin1Char('@')) && shown.contains(QLatin1Char('.'));
+    }
+    case MarkedRole: {
+        records::FieldGFB* flags = m_table->FieldAtRow("p_d", row + 1);
+        return flags && (flags->IntegerAt(m_table->View()[static_cast<std::size_t>(row)]) & MarkedBit) != 0;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant BoundGridModel::header(int column, int role) const
+{
+    const client::GridColumn& c = m_columns[static_cast<std::size_t>(column)];
+    const bool sortedHere = m_table && m_table->Sorted() && !c.field.empty() && m_table->Sort() == c.field;
+    switch (role) {
+    case Qt::DisplayRole: return client::toQt(c.title);
+    case Qt::TextAlignmentRole: return QVariant::fromValue(toQt(c.titleAlignment));
+    case Qt::ForegroundRole: return sortedHere ? QColor(Qt::white) : QColor(Qt::black);
+    case Qt::BackgroundRole: return sortedHere ? QColor(Qt::gray) : QColor(0xC0, 0xC0, 0xC0);
+    default: return {};
+    }
+}
+
+void BoundGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool marked = index.data(BoundGridModel::MarkedRole).toBool();
+    const bool email = index.data(BoundGridModel::EmailRole).toBool();
+    QColor background = marked ? (selected ? QColor(0, 0, 128) : QColor(Qt::gray)) : (selected ? QColor(0, 0, 255) : QColor(Qt::white));
+    QColor pen = selected ? QColor(Qt::white) : (email ? QColor(0, 0, 255) : QColor(Qt::black));
+    painter->fillRect(option.rect, background);
+    QFont font = option.font;
+    font.setUnderline(email);
+    painter->setFont(font);
+    painter->setPen(pen);
+    const QRect text = option.rect.adjusted(1, 0, -1, 0);
+    const auto alignment = index.data(Qt::TextAlignmentRole);
+    painter->drawText(text, alignment.isValid() ? static_cast<int>(alignment.value<Qt::Alignment>())
+                                                 : static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter),
+                      index.data().toString());
+}
+
+TGFStringGrid::TGFStringGrid(QWidget* parent) : QTableView(parent)
+{
+    m_model = new BoundGridModel(this);
+    setModel(m_model);
+    setItemDelegate(new BoundGridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(18);
+    horizontalHeader()->setFixedHeight(16 + 2);
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, &TGFStringGrid::titlePressed);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { rowChosen(current.row()); });
+}
+
+void TGFStringGrid::setComponentName(const std::string& name, const std::filesystem::path& folder)
+{
+    setObjectName(QString::fromStdString(name));
+    setColumns(client::readGridColumns(folder / (name + ".sgi")));
+}
+
+void TGFStringGrid::setColumns(std::vector<client::GridColumn> columns)
+{
+    m_model->setColumns(std::move(columns));
+    applyWidths();
+}
+
+void TGFStringGrid::applyWidths()
+{
+    const auto& columns = m_model->columnsOf();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const int width = columns[c].percent ? viewport()->width() * columns[c].width / 100 : columns[c].width;
+        setColumnWidth(static_cast<int>(c), width);
+    }
+}
+
+void TGFStringGrid::setTable(records::TGFBaseC* table)
+{
+    m_binding.bind(table);
+    m_model->setTable(table);
+    setEnabled(true);
+    selectCurrentRecord();
+}
+
+void TGFStringGrid::viewRebuilt(records::TGFBaseC& table, int)
+{
+    m_model->setTable(&table);
+    selectCurrentRecord();
+}
+
+void TGFStringGrid::recordIndexChanged(records::TGFBaseC& table)
+{
+    if (table.GridSyncEnabled())
+        selectCurrentRecord();
+}
+
+void TGFStringGrid::tableDestroyed(records::TGFBaseC&)
+{
+    // The binding already forgot the table: the model must not keep it either.
+    m_model->setTable(nullptr);
+}
+
+void TGFStringGrid::selectCurrentRecord()
+{
+    records::TGFBaseC* table = m_binding.table();
+    if (!table || table->Count() == 0)
+        return;
+    m_following = true;
+    selectRow(std::max(table->RecordIndex(), 1) - 1);
+    m_following = false;
+}
+
+void TGFStringGrid::rowChosen(int row)
+{
+    records::TGFBaseC* table = m_binding.table();
+    if (m_following || !table || row < 0 || row >= table->Count())
+        return;
+    // The table's move would move the grid again: not while the grid itself moves it.
+    const bool sync = table->GridSyncEnabled();
+    table->SetGridSyncEnabled(false);
+    table->SetRecordIndex(row + 1);
+    table->SetGridSyncEnabled(sync);
+}
+
+void TGFStringGrid::titlePressed(int column)
+{
+    records::TGFBaseC* table = m_binding.table();
+    const auto& columns = m_model->columnsOf();
+    if (!table || column < 0 || column >= static_cast<int>(columns.size()) || columns[static_cast<std::size_t>(column)].field.empty())
+        return;
+    table->SetSort(columns[static_cast<std::size_t>(column)].field);
+    table->SetSorted(true);
+    m_model->reset();
+}
+
+} // namespace controls
