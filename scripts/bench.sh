@@ -12,7 +12,7 @@ build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
-    programs=(bench_records bench_link bench_alarmdesk)
+    programs=(bench_records bench_link bench_alarmdesk bench_controls)
 fi
 cmake --build "$build" --target "${programs[@]}"
 
@@ -25,6 +25,7 @@ pairs=(
     "SessionRoundTrip/real_time BareSocketPingPong/real_time"
     "ObjectListRebuild/100000 ProxyModelRebuild/100000"
     "EventListRebuild/200000 IndexScan/200000"
+    "BoundGridModel/100000 StandardItemModel/100000"
 )
 
 results=$(mktemp)
