@@ -1,6 +1,7 @@
 #include "string_grid.h"
 
 #include "client/qt/qtext.h"
+#include "records/cp1251.h"
 #include "records/fieldgfb.h"
 #include "records/fieldtypes.h"
 
@@ -45,6 +46,58 @@ int BoundGridModel::rows() const
     return count > 0 ? count : 1;
 }
 
+namespace {
+
+// Windows-1251 bytes into the buffer, which keeps its capacity from cell to cell.
+void decodeInto(std::string_view bytes, QString& out)
+{
+    out.resize(static_cast<qsizetype>(bytes.size()));
+    QChar* chars = out.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        chars[i] = QChar(static_cast<char16_t>(records::cp1251::toUnicode(static_cast<unsigned char>(bytes[i]))));
+}
+
+} // namespace
+
+void BoundGridModel::cellText(int row, int column, QString& out) const
+{
+    out.resize(0);
+    if (!hasRows() || row < 0 || row >= m_table->Count() || column < 0 || column >= columns())
+        return;
+    const client::GridColumn& c = m_columns[static_cast<std::size_t>(column)];
+    if (c.isRowNumber()) {
+        out.setNum(row + 1);
+        return;
+    }
+    records::FieldGFB* field = m_table->FieldAtRow(c.field, row + 1);
+    if (!field)
+        return;
+    if (field->Type() == records::gfText || field->Type() == records::gfVarText) {
+        decodeInto(field->TextViewAt(m_table->View()[static_cast<std::size_t>(row)]), out);
+        return;
+    }
+    const int decimals = client::formatDecimals(c.format);
+    if (field->Type() == records::gfSingle && decimals >= 0) {
+        out.setNum(static_cast<double>(field->AsFloat()), 'f', decimals);
+        return;
+    }
+    decodeInto(field->AsString(), out); // numbers and short values: no heap beyond the buffer
+}
+
+bool BoundGridModel::marked(int row) const
+{
+    if (!hasRows() || row < 0 || row >= m_table->Count())
+        return false;
+    records::FieldGFB* flags = m_table->FindField("p_d");
+    return flags && (flags->IntegerAt(m_table->View()[static_cast<std::size_t>(row)]) & MarkedBit) != 0;
+}
+
+Qt::Alignment BoundGridModel::alignment(int column) const
+{
+    return column >= 0 && column < columns() ? toQt(m_columns[static_cast<std::size_t>(column)].cellAlignment)
+                                             : Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 QString BoundGridModel::text(int row, const client::GridColumn& column) const
 {
     if (column.isRowNumber())
@@ -72,10 +125,8 @@ QVariant BoundGridModel::cell(int row, int column, int role) const
         const QString shown = text(row, c);
         return shown.contains(QLatin1Char('@')) && shown.contains(QLatin1Char('.'));
     }
-    case MarkedRole: {
-        records::FieldGFB* flags = m_table->FieldAtRow("p_d", row + 1);
-        return flags && (flags->IntegerAt(m_table->View()[static_cast<std::size_t>(row)]) & MarkedBit) != 0;
-    }
+    case MarkedRole:
+        return marked(row);
     default:
         return {};
     }
@@ -97,27 +148,29 @@ QVariant BoundGridModel::header(int column, int role) const
 void BoundGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const bool selected = option.state.testFlag(QStyle::State_Selected);
-    const bool marked = index.data(BoundGridModel::MarkedRole).toBool();
-    const bool email = index.data(BoundGridModel::EmailRole).toBool();
-    QColor background = marked ? (selected ? QColor(0, 0, 128) : QColor(Qt::gray)) : (selected ? QColor(0, 0, 255) : QColor(Qt::white));
-    QColor pen = selected ? QColor(Qt::white) : (email ? QColor(0, 0, 255) : QColor(Qt::black));
+    const bool marked = m_model.marked(index.row());
+    m_model.cellText(index.row(), index.column(), m_text);
+    const bool email = m_text.contains(QLatin1Char('@')) && m_text.contains(QLatin1Char('.'));
+    const QColor background = marked ? (selected ? QColor(0, 0, 128) : QColor(Qt::gray))
+                                     : (selected ? QColor(0, 0, 255) : QColor(Qt::white));
+    const QColor pen = selected ? QColor(Qt::white) : (email ? QColor(0, 0, 255) : QColor(Qt::black));
     painter->fillRect(option.rect, background);
-    QFont font = option.font;
-    font.setUnderline(email);
-    painter->setFont(font);
+    if (m_font != option.font) {
+        m_font = option.font;
+        m_underlined = option.font;
+        m_underlined.setUnderline(true);
+    }
+    painter->setFont(email ? m_underlined : m_font);
     painter->setPen(pen);
-    const QRect text = option.rect.adjusted(1, 0, -1, 0);
-    const auto alignment = index.data(Qt::TextAlignmentRole);
-    painter->drawText(text, alignment.isValid() ? static_cast<int>(alignment.value<Qt::Alignment>())
-                                                 : static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter),
-                      index.data().toString());
+    // One pixel from the edge on the side the column is aligned to.
+    painter->drawText(option.rect.adjusted(1, 0, -1, 0), static_cast<int>(m_model.alignment(index.column())), m_text);
 }
 
 TGFStringGrid::TGFStringGrid(QWidget* parent) : QTableView(parent)
 {
     m_model = new BoundGridModel(this);
     setModel(m_model);
-    setItemDelegate(new BoundGridDelegate(this));
+    setItemDelegate(new BoundGridDelegate(*m_model, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

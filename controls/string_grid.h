@@ -29,6 +29,13 @@ public:
     void setTable(records::TGFBaseC* table);
     records::TGFBaseC* table() const { return m_table; }
 
+    // For painting without a heap allocation per cell: the cell's text written into `out`
+    // (whose buffer is reused), whether the row's record is marked, the column's alignment.
+    void cellText(int row, int column, QString& out) const;
+    bool marked(int row) const;
+    Qt::Alignment alignment(int column) const;
+    bool hasRows() const { return m_table && m_table->Count() > 0; }
+
 private:
     // The title row aside, at least one row: an empty view shows one blank row.
     int rows() const override;
@@ -46,8 +53,15 @@ private:
 class BoundGridDelegate final : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    BoundGridDelegate(const BoundGridModel& model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const BoundGridModel& m_model;
+    // Reused from cell to cell: painting a screen allocates nothing per cell.
+    mutable QString m_text;
+    mutable QFont m_font;
+    mutable QFont m_underlined;
 };
 
 class TGFStringGrid final : public QTableView, private records::TableObserver

@@ -7,6 +7,8 @@
 #include "table_fixtures.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QImage>
 #include <QHeaderView>
 #include <QTest>
 
@@ -132,4 +134,27 @@ TEST(StringGrid, ATableFreedAndRecreatedUnderTheGridLeavesNoDanglingPointer)
     loadPeople(again);
     grid.setTable(&again);
     EXPECT_EQ(grid.model()->rowCount(), 3);
+}
+
+TEST(StringGrid, PaintsMarkedRecordsOnGreyAndTheSelectedRowInBlue)
+{
+    TGFBaseC table;
+    loadPeople(table);
+    TGFStringGrid grid;
+    grid.setColumns(columns());
+    grid.setTable(&table);
+    grid.resize(500, 150);
+    grid.selectRow(2);
+    QImage image(grid.size(), QImage::Format_RGB32);
+    grid.render(&image);
+    auto cornerOf = [&](int row) {
+        const QRect cell = grid.visualRect(grid.model()->index(row, 1));
+        const QPoint inGrid = grid.viewport()->mapTo(&grid, cell.topLeft() + QPoint(2, 2));
+        return image.pixelColor(inGrid);
+    };
+    EXPECT_EQ(cornerOf(0), QColor(Qt::white));
+    EXPECT_EQ(cornerOf(1), QColor(Qt::gray)) << "p_d bit 64";
+    EXPECT_EQ(cornerOf(2), QColor(0, 0, 255)) << "the selected row";
+    QDir().mkpath(SCREENS_DIR);
+    image.save(QString(SCREENS_DIR) + "/string_grid.png");
 }
