@@ -1,5 +1,6 @@
 #include "string_grid.h"
 
+#include "client/qt/coloured_header.h"
 #include "client/qt/qtext.h"
 #include "records/cp1251.h"
 #include "records/fieldgfb.h"
@@ -169,6 +170,7 @@ void BoundGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 TGFStringGrid::TGFStringGrid(QWidget* parent) : QTableView(parent)
 {
     m_model = new BoundGridModel(this);
+    setHorizontalHeader(new client::ColouredHeaderView(this));
     setModel(m_model);
     setItemDelegate(new BoundGridDelegate(*m_model, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -177,6 +179,7 @@ TGFStringGrid::TGFStringGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(18);
     horizontalHeader()->setFixedHeight(16 + 2);
+    horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this, &TGFStringGrid::titlePressed);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { rowChosen(current.row()); });

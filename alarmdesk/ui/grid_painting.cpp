@@ -83,31 +83,4 @@ void EventListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
-void ColouredHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
-{
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    const QVariant background = model() ? model()->headerData(logicalIndex, orientation(), Qt::BackgroundRole) : QVariant();
-    if (!background.isValid())
-        return;
-    painter->save();
-    painter->fillRect(rect.adjusted(1, 1, -1, -1), background.value<QColor>());
-    painter->setPen(Qt::black);
-    painter->drawText(rect.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
-    painter->restore();
-}
-
-void ColouredHeaderView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        QHeaderView::mousePressEvent(event);
-        return;
-    }
-    // QHeaderView reacts to the left button only.
-    const int section = logicalIndexAt(event->position().toPoint());
-    if (section >= 0)
-        emit sectionPressed(section);
-    event->accept();
-}
-
 } // namespace alarmdesk::ui

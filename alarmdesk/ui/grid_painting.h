@@ -27,17 +27,4 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// Paints the model's BackgroundRole of each section (styles ignore it otherwise). A press of any
-// mouse button over a section reports sectionPressed, not only the left one.
-class ColouredHeaderView : public QHeaderView
-{
-    Q_OBJECT
-public:
-    explicit ColouredHeaderView(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
-    void mousePressEvent(QMouseEvent* event) override;
-};
-
 } // namespace alarmdesk::ui

@@ -7,6 +7,7 @@
 #include "link_indicator_widget.h"
 #include "no_sound_widget.h"
 #include "object_list_model.h"
+#include "client/qt/coloured_header.h"
 #include "client/qt/qtext.h"
 
 #include "alarmdesk/core/alarm_center.h"
@@ -268,7 +269,7 @@ QWidget* MainWindow::createMiddle()
 
     m_objectView = new QTableView(middle);
     m_objectView->setObjectName("AdvStringGrid2");
-    m_objectView->setHorizontalHeader(new ColouredHeaderView(m_objectView));
+    m_objectView->setHorizontalHeader(new client::ColouredHeaderView(m_objectView));
     m_objectModel = new ObjectListModel(m_registry, m_texts, this);
     m_objectView->setModel(m_objectModel);
     m_objectView->setItemDelegate(new ObjectListDelegate(m_objectView));

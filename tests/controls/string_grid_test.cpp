@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace fixtures;
@@ -110,6 +111,21 @@ TEST(StringGrid, ATitlePressSortsTheTableAndSelectingARowMovesItsCursor)
     EXPECT_EQ(table.Sort(), "name");
     EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("Анисимов"));
     EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::gray));
+    // The header paints it: the sorted title on grey, the others on silver.
+    QImage image(grid.size(), QImage::Format_RGB32);
+    grid.render(&image);
+    auto besideTheTitle = [&](int section) { // right of the text, inside the section's frame
+        return header->mapTo(&grid, QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) - 6,
+                                           header->height() / 2));
+    };
+    const QPoint sortedTitle = besideTheTitle(1);
+    const QPoint otherTitle = besideTheTitle(2);
+    // The style lays a faint shade over the sections: near the colour, and far from the other.
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 && std::abs(a.blue() - b.blue()) <= 12;
+    };
+    EXPECT_TRUE(near(image.pixelColor(sortedTitle), QColor(Qt::gray))) << image.pixelColor(sortedTitle).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(otherTitle), QColor(0xC0, 0xC0, 0xC0))) << image.pixelColor(otherTitle).name().toStdString();
 
     grid.selectRow(2);
     EXPECT_EQ(table.RecordIndex(), 3);
