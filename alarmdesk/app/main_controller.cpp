@@ -125,6 +125,13 @@ void MainController::awaitedPacketArrived()
 void MainController::linkLost()
 {
     stop();
+    // What the operator had open over the window goes with it: its answers would reach tables
+    // that are gone, and a close because of the link asks for no code.
+    for (QDialog* dialog : {static_cast<QDialog*>(m_unitDialog.get()), static_cast<QDialog*>(m_directoryWindow.get()),
+                            static_cast<QDialog*>(m_accessDialog.get()), static_cast<QDialog*>(m_usersWindow.get())}) {
+        if (dialog->isVisible())
+            dialog->reject();
+    }
     m_window->hide();
 }
 
