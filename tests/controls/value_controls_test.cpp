@@ -198,3 +198,25 @@ TEST(ButtonGroup, AnEmptyTableEnablesOnlyNewAndAFreedTableDisablesTheGroup)
     EXPECT_EQ(group.table(), nullptr);
     QTest::mouseClick(group.button(0), Qt::LeftButton); // nothing to reach
 }
+
+TEST(ValueControls, ALookupEditShowsTheListsOwnSpellingAndPickersWriteTheirHalf)
+{
+    TGFBaseC table;
+    loadTable(table);
+    auto sent = capture(table);
+    controls::TGFEdit kind;
+    controls::TGFDateTimePicker time(controls::TGFDateTimePicker::Half::Time);
+    kind.bind(&table, "kind");
+    time.bind(&table, "stamp");
+    table.SetRecordIndex(1);
+    ASSERT_TRUE(table.Edit());
+    kind.selectAll();
+    QTest::keyClicks(&kind, "GUARD");
+    EXPECT_EQ(kind.text(), QStringLiteral("guard")) << "the list's own spelling";
+    time.setTime(QTime(6, 30));
+    table.Post();
+    ASSERT_FALSE(sent->empty());
+    // The date half stays 46000; the time half is 6:30.
+    EXPECT_EQ(sentValue(*sent, "stamp", 8), le<double>(46000.0 + 6.5 / 24.0)) << "the picker wrote its half";
+    EXPECT_NE(sent->back().data.find("guard"), std::string::npos);
+}
