@@ -152,9 +152,10 @@ bool Workstation::onDirectoryFile(std::string_view body, bool embedded)
     // The directory editors take every copy, also those inside status answers.
     m_directoryFiles[name].assign(body);
     m_arrivedDirectories.push_back(name);
-    if (embedded)
-        return true;
-    m_plan.markArrived(client::PlanKind::DirectoryFile, name, m_now(), true);
+    if (!embedded)
+        m_plan.markArrived(client::PlanKind::DirectoryFile, name, m_now(), true);
+    // The chooser and the list follow every copy of the fire units too: a unit added at any
+    // workstation can be assigned at once, not only after the next login.
     if (name == FireUnitsFile && body.size() >= DirectoryHeadSize) {
         m_registry.loadFireUnits(body);
         if (records::TGFBaseC* mes = table("mes"))

@@ -91,6 +91,15 @@ TEST(FireUnitDirectory, AnEntryAddedAtOneWorkstationReachesTheServerAndAnother)
     auto* windowB = openDirectory(deskB);
     ASSERT_TRUE(windowB);
     EXPECT_TRUE(waitUntil([&] { return listed(windowB, added); }, WaitMs)) << "the second workstation's editor";
+    // ... and its fire-unit chooser, so the new unit can be assigned there at once.
+    auto chooserHasIt = [&] {
+        for (const FireUnitItem& item : deskB.workstation().registry().fireUnits().items()) {
+            if (item.text == records::cp1251::fromUtf8(added.toStdString()))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(chooserHasIt, WaitMs));
     windowA->close();
     windowB->close();
 }
