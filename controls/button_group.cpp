@@ -1,31 +1,21 @@
 #include "button_group.h"
 
-#include <QHBoxLayout>
-#include <QMessageBox>
+#include "edit_buttons.h"
+
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace controls {
 
 TGFButtonGroup::TGFButtonGroup(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const char* captions[] = {"Новый", "Редактирование", "Удаление"};
-    const char* colours[] = {"color: green;", "color: blue;", "color: red;"};
-    for (int i = 0; i < 3; ++i) {
-        m_buttons[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
-        m_buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
-        m_buttons[i]->setStyleSheet(colours[i]);
-        layout->addWidget(m_buttons[i]);
-    }
+    layout->addLayout(makeEditButtons(this, m_buttons));
     connect(m_buttons[0], &QPushButton::clicked, this, &TGFButtonGroup::firstButton);
     connect(m_buttons[1], &QPushButton::clicked, this, &TGFButtonGroup::secondButton);
     connect(m_buttons[2], &QPushButton::clicked, this, &TGFButtonGroup::thirdButton);
-    confirmDelete = [this] {
-        return QMessageBox::question(this, window()->windowTitle(), QStringLiteral("Вы действительно хотите удалить запись?"),
-                                     QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
-    };
+    confirmDelete = [this] { return confirmDeletion(this); };
     setEnabled(false);
 }
 

@@ -1,13 +1,13 @@
 #include "directory_editor.h"
 
 #include "client/qt/qtext.h"
+#include "edit_buttons.h"
 
 #include <QHBoxLayout>
 
 #include <algorithm>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,15 +25,7 @@ TGFAdvEditSpr8::TGFAdvEditSpr8(QWidget* parent) : QWidget(parent)
     m_edit->setObjectName("EditLine");
     m_edit->setReadOnly(true);
     layout->addWidget(m_edit);
-    auto* buttons = new QHBoxLayout;
-    const char* captions[] = {"Новый", "Редактирование", "Удаление"};
-    const char* colours[] = {"color: green;", "color: blue;", "color: red;"};
-    for (int i = 0; i < 3; ++i) {
-        m_buttons[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
-        m_buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
-        m_buttons[i]->setStyleSheet(colours[i]);
-        buttons->addWidget(m_buttons[i]);
-    }
+    auto* buttons = makeEditButtons(this, m_buttons);
     layout->addLayout(buttons);
     connect(m_buttons[0], &QPushButton::clicked, this, &TGFAdvEditSpr8::firstButton);
     connect(m_buttons[1], &QPushButton::clicked, this, &TGFAdvEditSpr8::secondButton);
@@ -42,10 +34,7 @@ TGFAdvEditSpr8::TGFAdvEditSpr8(QWidget* parent) : QWidget(parent)
         if (m_mode == Mode::Browsing)
             m_edit->setText(row >= 0 ? m_grid->item(row)->text() : QString());
     });
-    confirmDelete = [this] {
-        return QMessageBox::question(this, windowTitle(), QStringLiteral("Вы действительно хотите удалить запись?"))
-            == QMessageBox::Yes;
-    };
+    confirmDelete = [this] { return confirmDeletion(this); };
     setMode(Mode::Browsing);
 }
 

@@ -1,12 +1,12 @@
 #include "lookup_editor.h"
 
 #include "client/qt/qtext.h"
+#include "edit_buttons.h"
 #include "records/fieldgfb.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -59,26 +59,14 @@ TGFAdvEditSpr::TGFAdvEditSpr(QWidget* parent) : QGroupBox(parent)
     m_edit = new QLineEdit(this);
     m_edit->setReadOnly(true);
     layout->addWidget(m_edit);
-    auto* buttons = new QHBoxLayout;
-    const char* captions[] = {"Новый", "Редактирование", "Удаление"};
-    const char* colours[] = {"color: green;", "color: blue;", "color: red;"};
-    for (int i = 0; i < 3; ++i) {
-        m_buttons[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
-        m_buttons[i]->setObjectName(QStringLiteral("Button%1").arg(i + 1));
-        m_buttons[i]->setStyleSheet(colours[i]);
-        buttons->addWidget(m_buttons[i]);
-    }
+    auto* buttons = makeEditButtons(this, m_buttons);
     layout->addLayout(buttons);
     connect(m_buttons[0], &QPushButton::clicked, this, &TGFAdvEditSpr::firstButton);
     connect(m_buttons[1], &QPushButton::clicked, this, &TGFAdvEditSpr::secondButton);
     connect(m_buttons[2], &QPushButton::clicked, this, &TGFAdvEditSpr::thirdButton);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { cellSelected(current.row(), current.column()); });
-    confirmDelete = [this] {
-        return QMessageBox::question(this, window()->windowTitle(), QStringLiteral("Вы действительно хотите удалить запись?"),
-                                     QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
-    };
+    confirmDelete = [this] { return confirmDeletion(this); };
     setMode(Mode::Browsing);
 }
 

@@ -31,17 +31,6 @@ namespace {
 
 constexpr int WaitMs = 20000;
 
-bool logIn(app::AlarmdeskApp& app)
-{
-    app.start();
-    auto* login = app.loginDialog();
-    if (!QTest::qWaitForWindowExposed(login))
-        return false;
-    QTest::keyClicks(login->findChild<QLineEdit*>("MaskEdit1"), "1111");
-    QTest::keyClick(login->findChild<QLineEdit*>("MaskEdit1"), Qt::Key_Return);
-    return waitUntil([&] { return app.mainWindow()->isVisible(); }, WaitMs);
-}
-
 void showConnectedUsers(const ProgramFolder& folder, bool show)
 {
     std::ofstream(folder.path / "setup.ini", std::ios::app) << "[Main]\r\nShowConnectUser=" << (show ? 1 : 0) << "\r\n";
@@ -72,7 +61,7 @@ TEST(ConnectedUsers, TheRedButtonShowsWhileAControlledUserIsOffLineAndOpensTheLi
     ProgramFolder folder(demo.server->port());
     showConnectedUsers(folder, true);
     app::AlarmdeskApp app(folder.options());
-    ASSERT_TRUE(logIn(app));
+    ASSERT_TRUE(logInAs(app));
     auto* button = app.mainWindow()->findChild<QPushButton*>("AdvGlowButtonUsers");
     ASSERT_TRUE(button);
     // Only this operator's own records are on line after the login: the others are not.
@@ -127,7 +116,7 @@ TEST(ConnectedUsers, WithoutTheSettingTheButtonNeverShows)
     ProgramFolder folder(demo.server->port());
     showConnectedUsers(folder, false);
     app::AlarmdeskApp app(folder.options());
-    ASSERT_TRUE(logIn(app));
+    ASSERT_TRUE(logInAs(app));
     auto* button = app.mainWindow()->findChild<QPushButton*>("AdvGlowButtonUsers");
     ASSERT_TRUE(waitUntil([&] { return app.workstation().table("cuser") != nullptr; }, WaitMs));
     for (const std::string& name : controlledNames(demo))
@@ -142,7 +131,7 @@ TEST(ClosedAccess, OnlyTheAccessCodeClosesTheWorkstationAndTheServerSeesTheLogou
     DemoServer demo;
     ProgramFolder folder(demo.server->port());
     app::AlarmdeskApp app(folder.options());
-    ASSERT_TRUE(logIn(app));
+    ASSERT_TRUE(logInAs(app));
     ui::MainWindow* main = app.mainWindow();
     auto* dialog = main->findChild<ui::ClosedAccessDialog*>("TForm22");
     ASSERT_TRUE(dialog);

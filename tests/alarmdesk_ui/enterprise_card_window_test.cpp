@@ -25,17 +25,6 @@ namespace {
 
 constexpr int WaitMs = 20000;
 
-bool logIn(app::AlarmdeskApp& app)
-{
-    app.start();
-    auto* login = app.loginDialog();
-    if (!QTest::qWaitForWindowExposed(login))
-        return false;
-    QTest::keyClicks(login->findChild<QLineEdit*>("MaskEdit1"), "1111");
-    QTest::keyClick(login->findChild<QLineEdit*>("MaskEdit1"), Qt::Key_Return);
-    return waitUntil([&] { return app.mainWindow()->isVisible(); }, WaitMs);
-}
-
 } // namespace
 
 TEST(EnterpriseCardWindow, TheCardOfTheLastRequestIsShown)
@@ -43,7 +32,7 @@ TEST(EnterpriseCardWindow, TheCardOfTheLastRequestIsShown)
     DemoServer demo;
     ProgramFolder folder(demo.server->port());
     app::AlarmdeskApp app(folder.options());
-    ASSERT_TRUE(logIn(app));
+    ASSERT_TRUE(logInAs(app));
     ui::MainWindow* main = app.mainWindow();
     // The operator's profile has been applied (it sets the caption): the start-up has settled.
     ASSERT_TRUE(waitUntil([&] { return main->confirmButton()->isVisible(); }, WaitMs));

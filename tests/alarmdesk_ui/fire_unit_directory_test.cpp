@@ -25,16 +25,10 @@ namespace {
 
 constexpr int WaitMs = 20000;
 
+// Logged in, with the operator's profile applied (it shows the toolbars).
 bool logIn(app::AlarmdeskApp& app)
 {
-    app.start();
-    auto* login = app.loginDialog();
-    if (!QTest::qWaitForWindowExposed(login))
-        return false;
-    QTest::keyClicks(login->findChild<QLineEdit*>("MaskEdit1"), "1111");
-    QTest::keyClick(login->findChild<QLineEdit*>("MaskEdit1"), Qt::Key_Return);
-    return waitUntil([&] { return app.mainWindow()->isVisible() && app.mainWindow()->confirmButton()->isVisible(); },
-                     WaitMs);
+    return logInAs(app) && waitUntil([&] { return app.mainWindow()->confirmButton()->isVisible(); }, WaitMs);
 }
 
 ui::FireUnitDirectoryWindow* openDirectory(app::AlarmdeskApp& app)

@@ -31,17 +31,6 @@ namespace {
 
 constexpr int WaitMs = 20000;
 
-bool logIn(app::AlarmdeskApp& app)
-{
-    app.start();
-    auto* login = app.loginDialog();
-    if (!QTest::qWaitForWindowExposed(login))
-        return false;
-    QTest::keyClicks(login->findChild<QLineEdit*>("MaskEdit1"), "1111");
-    QTest::keyClick(login->findChild<QLineEdit*>("MaskEdit1"), Qt::Key_Return);
-    return waitUntil([&] { return app.mainWindow()->isVisible(); }, WaitMs);
-}
-
 // A field of the server's record of the object whose "abs_abs" is `number`.
 int64_t serverField(DemoServer& demo, int64_t number, const char* field)
 {
@@ -66,7 +55,7 @@ struct Desk
 
     bool ready()
     {
-        if (!logIn(app))
+        if (!logInAs(app))
             return false;
         main = app.mainWindow();
         grid = main->findChild<QTableView*>("AdvStringGrid2");

@@ -3,6 +3,12 @@
 // control channel of the stand-in server.
 
 #include "alarmdesk/app/alarmdesk_app.h"
+#include "alarmdesk/ui/main_window.h"
+#include "client/qt/login_dialog.h"
+#include "screens.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -68,3 +74,17 @@ struct ProgramFolder
         return text.str();
     }
 };
+
+// Starts the program, logs in with the password and waits for the main window.
+inline bool logInAs(alarmdesk::app::AlarmdeskApp& app, const char* password = "1111", int timeoutMs = 20000)
+{
+    app.start();
+    auto* login = app.loginDialog();
+    if (!QTest::qWaitForWindowExposed(login))
+        return false;
+    auto* edit = login->findChild<QLineEdit*>("MaskEdit1");
+    edit->clear();
+    QTest::keyClicks(edit, password);
+    QTest::keyClick(edit, Qt::Key_Return);
+    return waitUntil([&] { return app.mainWindow()->isVisible(); }, timeoutMs);
+}
