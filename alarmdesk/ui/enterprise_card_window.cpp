@@ -52,6 +52,14 @@ EnterpriseCardWindow::EnterpriseCardWindow(QWidget* parent)
         const Placement& p = Places[i];
         auto* label = new QLabel(QString::fromUtf8(p.label), this);
         label->move(p.labelLeft, p.labelTop);
+        // A label whose box starts on the same line must end before it: smaller type if needed.
+        const int room = p.top == p.labelTop - 2 && p.left > p.labelLeft ? p.left - p.labelLeft - 3 : 0;
+        for (int pixels = label->font().pixelSize(); room > 0 && pixels > 8 && label->sizeHint().width() > room;) {
+            QFont smaller = label->font();
+            smaller.setPixelSize(--pixels);
+            label->setFont(smaller);
+        }
+        label->adjustSize();
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
         edit->setGeometry(p.left, p.top, p.width, 19);
