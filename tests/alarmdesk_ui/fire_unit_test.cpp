@@ -144,3 +144,24 @@ TEST(FireUnits, DeleteShowsOnlyWithShiftAndCtrlAndDeletesTheSelectedObject)
     EXPECT_TRUE(waitUntil([&] { return serverField(d.demo, number, "status") == -2; }, WaitMs)) << "deleted on the server";
     EXPECT_TRUE(waitUntil([&] { return d.grid->model()->rowCount() == d.demo.objects - 1; }, WaitMs));
 }
+
+TEST(FireUnits, ALostLinkClosesAnOpenFireUnitWindowAndTheWorkstationComesBackWithoutWriting)
+{
+    Desk d;
+    ASSERT_TRUE(d.ready());
+    QMenu* menu = d.menuOn(0, Qt::NoModifier);
+    d.action("ActionAssignFireUnit")->trigger();
+    menu->hide();
+    auto* dialog = d.main->findChild<ui::FireUnitDialog*>("TForm8");
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }, WaitMs));
+    const int64_t number = d.app.workstation().registry().selectedObject();
+    const int64_t before = serverField(d.demo, number, "mesto");
+
+    // The server drops every connection: the main window and what was open over it close.
+    EXPECT_EQ(msgserver::ControlCommands(*d.demo.server).execute("drop").substr(0, 2), "ok");
+    EXPECT_TRUE(waitUntil([&] { return !d.main->isVisible() && !dialog->isVisible(); }, WaitMs));
+    // The workstation logs in again by itself; the window stays closed and nothing was written.
+    EXPECT_TRUE(waitUntil([&] { return d.main->isVisible(); }, WaitMs));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(serverField(d.demo, number, "mesto"), before);
+}
