@@ -261,8 +261,7 @@ void TGFStringGrid::titlePressed(int column)
     if (!table || column < 0 || column >= static_cast<int>(columns.size()) || columns[static_cast<std::size_t>(column)].field.empty())
         return;
     table->SetSort(columns[static_cast<std::size_t>(column)].field);
-    table->SetSorted(true);
-    m_model->reset();
+    table->SetSorted(true); // the view is rebuilt, and the grid with it (viewRebuilt)
 }
 
 } // namespace controls
