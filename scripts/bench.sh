@@ -12,7 +12,7 @@ build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
-    programs=(bench_records bench_link bench_alarmdesk bench_controls)
+    programs=(bench_records bench_link bench_alarmdesk bench_controls bench_map)
 fi
 cmake --build "$build" --target "${programs[@]}"
 
@@ -26,6 +26,9 @@ pairs=(
     "ObjectListRebuild/100000 ProxyModelRebuild/100000"
     "EventListRebuild/200000 IndexScan/200000"
     "BoundGridModel/100000 StandardItemModel/100000"
+    "VectorRenderFull/1000000 QPainterPolylines/1000000"
+    "VectorRenderZoomed/1000000 QPainterPolylinesClipped/1000000"
+    "RasterZoomStep DrawImagePeer"
 )
 
 results=$(mktemp)

@@ -1,0 +1,43 @@
+#pragma once
+// A map frame (TMAPFR): one loaded map that screens of the view can show.
+
+#include "map/core/calibration.h"
+#include "map/core/key_panel.h"
+#include "map/core/vector_map.h"
+
+#include <cstdint>
+#include <string>
+
+namespace drawmap {
+
+enum class FrameKind : uint8_t { None = 0, Raster = 1, Vector = 2, Tiles = 4 };
+
+struct MapFrame
+{
+    FrameKind kind = FrameKind::None;
+    bool tileSource = false;
+
+    // Host settings of vector frames.
+    bool latitudeScaling = false;
+    float horizontalFactor = 1.0f;
+    bool flipY = false;
+
+    // Raster frames: the picture itself lives with the renderer; the core knows its size.
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+
+    std::string fileName;   // lower case
+    VectorMap vector;       // kind 2
+    FrameCalibration calibration;
+    KeyPanels keys;
+
+    bool keyPanelSwitch = false;  // host setting: the key panel may be drawn
+    bool drawingMode = false;     // toggled by the first key button
+
+    const Extent& extent() const { return vector.index.extent; }
+};
+
+// Empties a frame before another file is loaded (the host settings stay).
+void clearMapFrame(MapFrame& frame);
+
+} // namespace drawmap

@@ -1,0 +1,154 @@
+#pragma once
+// The map view's state machine without widgets: screens laid out on an 8 x 8 grid, the map frames
+// they show, zoom, keyboard, presses and the draw cycle. The render layer implements ViewSurfaces
+// (per-screen pictures and the back buffer); a widget feeds input and time in and shows the result.
+
+#include "map/core/coordinates.h"
+#include "map/core/layout_grid.h"
+#include "map/core/map_frame.h"
+#include "map/core/screen.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace drawmap {
+
+// What the core asks of the surfaces that hold the pictures.
+class ViewSurfaces
+{
+public:
+    virtual ~ViewSurfaces() = default;
+    virtual bool canDraw() const = 0;
+    // Sizes surfaces A and B of a screen and fills A with the background.
+    virtual void sizeScreen(int screen, int width, int height) = 0;
+    // Draws the screen's frame into its surface A (and B where the kind wants a copy).
+    virtual void renderScreen(int screen) = 0;
+    // Composes the dirty screens into the back buffer and shows it.
+    virtual void present() = 0;
+};
+
+enum class MapKey { Other, KeypadPlus, KeypadMinus, F2, F11, Shift };
+
+struct KeyModifiers
+{
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+};
+
+enum class MouseButton { Left, Right, Middle };
+
+enum class ViewCursor { Default, Hand };
+
+// The background colour of every screen, as 0xRRGGBB, and the colour between screens.
+constexpr uint32_t BackgroundColour = 0xE9EFF2;
+constexpr uint32_t GapColour = 0xC0C0C0;
+
+// A quarter of a second as a fraction of a day: two presses closer than this are a double press.
+constexpr double DoublePressDays = 0.25 / 86400.0;
+
+class MapView
+{
+public:
+    MapView();
+
+    void setSurfaces(ViewSurfaces* surfaces) { m_surfaces = surfaces; }
+
+    // Size of the control in pixels; applying the layout needs it.
+    void setControlSize(int width, int height);
+    int controlWidth() const { return m_width; }
+    int controlHeight() const { return m_height; }
+
+    // --- operations of the view
+    void SetLayout(std::string_view layout);
+    void ApplyLayout();
+    void ResetView();
+    void RenderScreen(int frame, int screen);
+    void RedrawScreen(int screen);
+    void Present();
+    void ClearMapFrame(int frame);
+
+    // Surface life cycle (the widget calls these when it is shown, hidden, or the display changes).
+    void InitializeSurface();
+    void RestoreSurface();
+    void FinalizeSurface();
+
+    // --- input
+    // Returns true when the key was the view's.
+    bool HandleKeyDown(MapKey key, KeyModifiers modifiers);
+    void HandleKeyUp(MapKey key, KeyModifiers modifiers);
+    void MouseDown(MouseButton button, KeyModifiers modifiers, int x, int y, double nowDays);
+    void MouseMove(int x, int y);
+
+    // One pass of the 5 ms draw cycle at local time `nowDays`.
+    void TimerTick(double nowDays);
+
+    // --- state for the renderer, the widget and tests
+    Screen& screen(int index) { return m_screens[static_cast<std::size_t>(checkedScreen(index))]; }
+    const Screen& screen(int index) const { return m_screens[static_cast<std::size_t>(checkedScreen(index))]; }
+    MapFrame& frame(int index) { return m_frames[static_cast<std::size_t>(checkedFrame(index))]; }
+    const MapFrame& frame(int index) const { return m_frames[static_cast<std::size_t>(checkedFrame(index))]; }
+    const MapFrame& frameOf(int screenIndex) const { return frame(screen(screenIndex).frame); }
+
+    const LayoutGrid& grid() const { return m_grid; }
+    const std::string& layoutString() const { return m_layout; }
+    int activeScreen() const { return m_activeScreen; }
+    bool layoutEditMode() const { return m_layoutEdit; }
+    bool screensFramed() const { return m_screensFramed; }
+    void setScreensFramed(bool framed) { m_screensFramed = framed; }
+    bool maximised() const { return m_maximised; }
+    bool fullRedraw() const { return m_fullRedraw; }
+    void clearFullRedraw() { m_fullRedraw = false; }
+    bool redrawNeeded() const { return m_redrawNeeded; }
+    void requestRedraw() { m_redrawNeeded = true; }
+    ViewCursor cursor() const { return m_cursor; }
+    double lastPressTime() const { return m_lastPress; }
+    // The screen whose rectangle holds control pixel (x, y), 0 when none.
+    int screenAt(int x, int y) const;
+    // The screen of the grid cell under (x, y) when it is active, 0 otherwise.
+    int activeScreenOfCell(int x, int y) const;
+    // Whether the pointer is over the top key panel of the screen, and which button slot.
+    int keySlotAt(int screen, int x, int y) const;
+
+    // --- events raised for a host (each only when set)
+    std::function<void(const std::string& layout)> onSaveScreen;
+    std::function<void(int msec)> onRefreshTime;
+    std::function<void(int screen)> onScreensChanged;   // tiles of every screen must be re-placed
+    // A press the view did not use itself (calibration, markers, editing hook in here).
+    std::function<bool(MouseButton, KeyModifiers, int x, int y)> onPressHook;
+
+private:
+    static int checkedScreen(int index);
+    static int checkedFrame(int index);
+    void applyLayoutTo(bool render);
+    void rebuildKeyLists(int screen);
+    void selectScreenAt(int x, int y);
+    void zoomActive(bool in);
+    void fitActive();
+    bool doublePress(MouseButton button, KeyModifiers modifiers, int x, int y, double nowDays);
+    void toggleMaximise();
+    void pressKeyPanel(int screen, int slot);
+    bool surfacesReady() const { return m_surfaces && m_surfaces->canDraw(); }
+
+    ViewSurfaces* m_surfaces = nullptr;
+    std::array<Screen, MaxScreens + 1> m_screens;   // 1..64; 0 unused
+    std::array<MapFrame, MaxFrames + 1> m_frames;   // 0..64; frame 0 shows nothing
+    LayoutGrid m_grid;
+    std::string m_layout;
+    std::string m_savedLayout;
+    int m_width = 0;
+    int m_height = 0;
+    int m_activeScreen = 1;
+    bool m_redrawNeeded = false;
+    bool m_fullRedraw = false;
+    bool m_layoutEdit = false;
+    bool m_screensFramed = true;
+    bool m_maximised = false;
+    double m_lastPress = 0;
+    double m_lastTickMark = 0;
+    ViewCursor m_cursor = ViewCursor::Default;
+};
+
+} // namespace drawmap
