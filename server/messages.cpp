@@ -149,6 +149,39 @@ std::string cityMessage(const World& world, std::string_view ownCityText)
     return message.Serialize();
 }
 
+std::string mapListMessage(const std::vector<MapListing>& maps)
+{
+    TGFDataS message = newContainer();
+    addCommand(message, Message_MapList);
+    const int t = message.AddTable("maps");
+    const int file = message.AddField(t, "file", 0, gfVarText);
+    const int desc = message.AddField(t, "desc", 0, gfVarText);
+    for (const MapListing& map : maps) {
+        message.SetText(t, file, map.file, records::RecordAppend);
+        message.SetText(t, desc, map.desc, records::RecordCurrent);
+    }
+    return message.Serialize();
+}
+
+std::string mapMessage(std::string_view file, std::string_view picture)
+{
+    TGFDataS message = newContainer();
+    addCommand(message, Message_Map);
+    const int t = message.AddTable("map");
+    const int map = message.AddField(t, "map", static_cast<int>(picture.size()), gfBlock);
+    const int name = message.AddField(t, "file", 0, gfVarText);
+    message.SetBlock(t, map, picture, records::RecordAppend);
+    message.SetText(t, name, file, records::RecordCurrent);
+    return message.Serialize();
+}
+
+std::string mapNotFoundMessage()
+{
+    TGFDataS message = newContainer();
+    addCommand(message, Message_MapNotFound);
+    return message.Serialize();
+}
+
 std::string messageCommand(std::string_view payload)
 {
     TGFDataS message;

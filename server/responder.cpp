@@ -76,6 +76,7 @@ DecodedRequest Responder::decode(CommandCode command, std::string_view payload)
         if (numberField >= 0)
             message.number = container.GetInt64(main, numberField, 0);
         message.ip = container.GetText(main, container.FieldIndex(main, "ip"), 0);
+        message.file = container.GetText(main, container.FieldIndex(main, "file"), 0);
         decoded.message = std::move(message);
         break;
     }
@@ -312,6 +313,8 @@ Answer Responder::message(ClientState& client, std::string_view payload, const D
         client.note = "enterprise card of unknown station " + records::cp1251::toUtf8(request.ip) + " asked";
         return neutral();
     }
+    if (command == Message_GetMapList || command == Message_GetMap)
+        return mapMessage(client, request);
     if (command != Message_Confirm && command != Message_ConfirmByUnit)
         return neutral();
     const int64_t number = request.number.value_or(0);
@@ -325,6 +328,41 @@ Answer Responder::message(ClientState& client, std::string_view payload, const D
                       records::cp1251::toUtf8(ip) + ") by " + who + ": nothing changed";
     // The workstation waits for no particular answer: the new status comes with its next polls.
     return neutral();
+}
+
+// The station is found by the address the workstation sends; a request without one is matched by
+// its object number (the high half, lowest bit cleared, is the enterprise's number).
+const Enterprise* Responder::enterpriseOf(const DecodedRequest::Message& request) const
+{
+    for (const Enterprise& enterprise : m_world.enterprises()) {
+        if (!request.ip.empty() && enterprise.address == request.ip)
+            return &enterprise;
+        if (request.ip.empty() && request.number &&
+            static_cast<int64_t>(enterprise.number) == ((*request.number >> 32) & ~int64_t{1}))
+            return &enterprise;
+    }
+    return nullptr;
+}
+
+Answer Responder::mapMessage(ClientState& client, const DecodedRequest::Message& request)
+{
+    const Enterprise* enterprise = enterpriseOf(request);
+    const std::string station = records::cp1251::toUtf8(request.ip);
+    if (request.command == Message_GetMapList) {
+        if (!enterprise) {
+            // An unknown station has no maps: the window opens on an empty catalogue.
+            client.note = "map catalogue of unknown station " + station + " asked";
+            return {Cmd_Message, mapListMessage({})};
+        }
+        return {Cmd_Message, mapListMessage(m_sitePlans.catalogue(*enterprise))};
+    }
+    // The name is only looked up in the catalogue: no file is ever opened by it.
+    const std::string* picture = enterprise ? m_sitePlans.map(*enterprise, request.file) : nullptr;
+    if (!picture) {
+        client.note = "map " + records::cp1251::toUtf8(request.file) + " of station " + station + " not found";
+        return {Cmd_Message, mapNotFoundMessage()};
+    }
+    return {Cmd_Message, msgserver::mapMessage(request.file, *picture)};
 }
 
 Answer Responder::updates(ClientState& client)

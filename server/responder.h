@@ -4,6 +4,7 @@
 // The responder works on the world and on one client's state; it neither reads nor writes sockets,
 // so tests can drive it packet by packet. The caller holds the world's lock around every call.
 
+#include "site_plans.h"
 #include "tablewire.h"
 #include "records/clock.h"
 #include "world.h"
@@ -61,6 +62,7 @@ struct DecodedRequest
         std::string command;            // "command" of the container's table "main"
         std::optional<int64_t> number;  // "number", when the container has the field
         std::string ip;                 // "ip" (Windows-1251)
+        std::string file;               // "file": the map a "Mes_GetMap" asks for
     };
     std::optional<Message> message;     // Cmd_Message
     std::vector<serverlink::ArchiveRecord> archiveRecords; // Cmd_StatusPoll
@@ -97,6 +99,9 @@ private:
     Answer directory(std::string_view payload);
     Answer statusPoll(ClientState& client, const std::vector<serverlink::ArchiveRecord>& archiveRecords);
     Answer message(ClientState& client, std::string_view payload, const DecodedRequest::Message& message);
+    // "Mes_GetListMaps" and "Mes_GetMap": the enterprise's map catalogue and its maps.
+    Answer mapMessage(ClientState& client, const DecodedRequest::Message& request);
+    const Enterprise* enterpriseOf(const DecodedRequest::Message& request) const;
     // Archive chunks for the poll's archive records, within the answer's packet count and the
     // archive byte budget.
     void appendArchiveChunks(const std::vector<serverlink::ArchiveRecord>& records, std::string& out, std::size_t& count);
@@ -117,6 +122,7 @@ private:
     World& m_world;
     Clock m_clock;
     std::map<std::string, int> m_sessionsOfUser;
+    SitePlans m_sitePlans; // pictures drawn on first request, then kept
     // Cached column updates, rebuilt when the table's version moves on.
     struct CachedColumns { uint64_t version = ~0ull; EncodedTable encoded; };
     std::vector<CachedColumns> m_columnCache;
