@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +22,15 @@ struct Record
     std::string firstText;
     std::string secondText;
 };
+
+Record line(uint8_t type, std::vector<int32_t> xs, std::vector<int32_t> ys)
+{
+    Record r;
+    r.type = type;
+    r.xs = std::move(xs);
+    r.ys = std::move(ys);
+    return r;
+}
 
 std::string pack(const std::vector<Record>& records, std::vector<std::size_t>* ends = nullptr)
 {
@@ -112,7 +122,7 @@ TEST(LayerFile, ACutFileKeepsTheRecordsBeforeTheDamage)
 TEST(LayerFile, ACountLargerThanTheFileAllocatesNothing)
 {
     // A header announcing 65535 points followed by three.
-    std::string bytes = pack({{1, {1, 2, 3}, {4, 5, 6}}});
+    std::string bytes = pack({line(1, {1, 2, 3}, {4, 5, 6})});
     bytes[1] = '\xFF';
     bytes[2] = '\xFF';
     ShapeTable table;
@@ -139,7 +149,7 @@ TEST(LayerFile, ATextLongerThanTheFileEndsTheReading)
 
 TEST(LayerFile, ARecordWithoutPointsIsReadPastAndAddsNoShape)
 {
-    const std::string bytes = pack({{1, {}, {}, 3, 3, 0, 0, "empty", ""}, {2, {1, 9}, {1, 9}}});
+    const std::string bytes = pack({{1, {}, {}, 3, 3, 0, 0, "empty", ""}, line(2, {1, 9}, {1, 9})});
     ShapeTable table;
     const LayerReadResult r = readLayerRecords(bytes, table);
     EXPECT_FALSE(r.damaged);
@@ -153,7 +163,7 @@ TEST(LayerFile, LayersAreAppendedWithTheirBytesAndShapeRange)
 {
     VectorMap map;
     const std::string first = pack(twoRecords);
-    const std::string second = pack({{2, {1, 2}, {3, 4}}});
+    const std::string second = pack({line(2, {1, 2}, {3, 4})});
     appendLayerFile(map, first);
     const LayerReadResult r = appendLayerFile(map, second);
     EXPECT_EQ(r.shapes, 1u);
@@ -180,16 +190,16 @@ TEST(LayerFile, PackingWritesWhatReadingGaveAndSplitsOverlongShapes)
     // A polyline of 65,537 points becomes a record of 65,535 and one of 3 that starts where the
     // first ended.
     ShapeTable longLine;
-    Record line{2, {}, {}};
+    Record polyline = line(2, {}, {});
     for (int32_t i = 0; i < 65537; ++i) {
-        line.xs.push_back(i);
-        line.ys.push_back(-i);
+        polyline.xs.push_back(i);
+        polyline.ys.push_back(-i);
     }
     std::string tooLong;
-    EXPECT_FALSE(appendLayerRecord(tooLong, LayerRecordHeader{}, line.xs, line.ys));
+    EXPECT_FALSE(appendLayerRecord(tooLong, LayerRecordHeader{}, polyline.xs, polyline.ys));
     EXPECT_TRUE(tooLong.empty());
-    longLine.xs = line.xs;
-    longLine.ys = line.ys;
+    longLine.xs = polyline.xs;
+    longLine.ys = polyline.ys;
     longLine.firstPoint = {0, 65537};
     longLine.type = {ShapeType::Polyline};
     longLine.origin = {ShapeOrigin::Mif};
