@@ -2,13 +2,13 @@
 
 #include "workstation.h"
 
+#include "map_file.h"
+
 #include "records/byteio.h"
 #include "records/cp1251.h"
 #include "records/table_load.h"
 
 #include "link/embedded.h"
-
-#include <fstream>
 
 namespace alarmdesk {
 
@@ -19,7 +19,6 @@ namespace {
 constexpr std::size_t ProfileSize = 512;
 constexpr std::size_t StatusTimeSize = 8;
 constexpr std::size_t DirectoryHeadSize = 47;    // name41, 4 bytes, code width, text size
-constexpr const char* MapFileName = "temp.gif";
 
 // The block value of `field` in the first record of the container's second table.
 bool secondTableBlock(records::TGFDataS& message, std::string_view field, std::string& out)
@@ -81,13 +80,15 @@ void Workstation::registerMessageHandlers()
         m_session.queuePacket(Cmd_GetProfile, {});
     });
     m_messages.on("Mes_PutMapNotFind", [this](records::TGFDataS&, std::string_view) {
-        removeMapFile();
+        removeMapFile(m_programFolder);
         m_mapArrived = true;
     });
+    // A map that cannot be written leaves no map file: the window then says the map was not
+    // found rather than show the previous one as if it were the new one.
     m_messages.on("Mes_PutMap", [this](records::TGFDataS& message, std::string_view) {
         std::string map;
         secondTableBlock(message, "map", map);
-        writeMapFile(map);
+        writeMapFile(m_programFolder, map);
         m_mapArrived = true;
     });
     m_messages.on("Mes_PutDataPred", [this](records::TGFDataS& message, std::string_view) {
@@ -181,27 +182,6 @@ bool Workstation::onProfile(std::string_view body)
     std::copy_n(body.begin(), n, m_profile.begin());
     m_profileArrived = true;
     return body.size() >= ProfileSize;
-}
-
-void Workstation::removeMapFile()
-{
-    std::error_code ignored;
-    std::filesystem::remove(m_programFolder / MapFileName, ignored);
-}
-
-// The map is written beside the old one and renamed over it, so a crash never leaves half a file.
-void Workstation::writeMapFile(std::string_view bytes)
-{
-    const auto target = m_programFolder / MapFileName;
-    const auto partial = m_programFolder / (std::string(MapFileName) + ".part");
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            return;
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, target, error);
 }
 
 // A12: the login answers.

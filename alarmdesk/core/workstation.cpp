@@ -1,9 +1,12 @@
 #include "workstation.h"
 
+#include "map_file.h"
 #include "server_lists.h"
 
 #include "records/cp1251.h"
 #include "records/locale.h"
+
+#include <utility>
 
 namespace alarmdesk {
 
@@ -42,6 +45,11 @@ std::string_view Workstation::directoryFile(const std::string& name) const
 {
     const auto found = m_directoryFiles.find(name);
     return found == m_directoryFiles.end() ? std::string_view() : std::string_view(found->second);
+}
+
+std::filesystem::path Workstation::mapFilePath() const
+{
+    return m_programFolder / MapFileName;
 }
 
 void Workstation::secondTick()
@@ -120,8 +128,11 @@ DisplayChanges Workstation::displayTick()
             m_registry.setAgencies(decodeAgencyList(std::string_view(item->bytes).substr(sizeof(int32_t))));
             changes.agencies = true;
         }
-        // Map catalogues (kind 2) are the map window's; it is not part of this program yet.
+        else if (item->kind == static_cast<int32_t>(RingKind::MapCatalogue))
+            changes.mapCatalogues.push_back(item->bytes.substr(sizeof(int32_t)));
     }
+    // Lowered here, so a map that arrives while the window works on the previous one is not lost.
+    changes.mapArrived = std::exchange(m_mapArrived, false);
     return changes;
 }
 

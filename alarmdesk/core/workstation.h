@@ -60,6 +60,8 @@ struct DisplayChanges
     bool controlledUsers = false; // "cuser" changed: the connected-users button and window
     std::optional<CardTexts> enterpriseCard; // an enterprise card arrived: its texts
     std::vector<std::string> directories;    // names of the directory files that arrived
+    std::vector<std::string> mapCatalogues;  // "Mes_PutListMaps" bodies, in arrival order
+    bool mapArrived = false;                 // a map or a not-found answer came: see mapFilePath()
 };
 
 class Workstation
@@ -102,6 +104,8 @@ public:
     int operatorLevel() const { return m_registry.operatorLevel(); }
     const std::string& userName() const { return m_userName; }
     bool mapArrived() const { return m_mapArrived; }
+    // The downloaded map, "temp.gif" in the program folder.
+    std::filesystem::path mapFilePath() const;
     const records::TGFDataS& enterpriseCard() const { return m_card; }
     bool cardArrived() const { return m_cardArrived; }
 
@@ -136,8 +140,6 @@ private:
     // An embedded packet of a status answer that is not a table's.
     bool decodeEmbeddedInStatus(serverlink::CommandCode command, std::string_view body);
 
-    void writeMapFile(std::string_view bytes);
-    void removeMapFile();
     void applyOwnFireUnitFromUd();
 
     client::SessionPort& m_session;

@@ -290,6 +290,29 @@ TEST(Workstation, MapMessagesWriteTheMapFileAndQueueCatalogues)
     EXPECT_FALSE(f.ws.ring().pop());
 }
 
+TEST(Workstation, DisplayTickHandsCataloguesInOrderAndLowersTheMapFlag)
+{
+    Fixture f;
+    f.tableList("mes\r\n"); // the display works once the tables are there
+    const std::string first = message("Mes_PutListMaps", "maps", "one");
+    const std::string second = message("Mes_PutListMaps", "maps", "two");
+    f.receive(Cmd_Message, first);
+    f.receive(Cmd_Message, second);
+    f.receive(Cmd_Message, message("Mes_PutMap", "map", "GIF89a"));
+    const DisplayChanges changes = f.ws.displayTick();
+    EXPECT_EQ(changes.mapCatalogues, (std::vector<std::string>{first, second}));
+    EXPECT_TRUE(changes.mapArrived);
+    EXPECT_FALSE(f.ws.mapArrived());
+    EXPECT_EQ(f.ws.mapFilePath(), f.folder / "temp.gif");
+    const DisplayChanges quiet = f.ws.displayTick();
+    EXPECT_TRUE(quiet.mapCatalogues.empty());
+    EXPECT_FALSE(quiet.mapArrived);
+    // A not-found answer raises the flag too; the file is gone.
+    f.receive(Cmd_Message, message("Mes_PutMapNotFind"));
+    EXPECT_TRUE(f.ws.displayTick().mapArrived);
+    EXPECT_FALSE(std::filesystem::exists(f.ws.mapFilePath()));
+}
+
 TEST(Workstation, DisplayTickAppliesProfileOwnUnitAndObjectChanges)
 {
     Fixture f;
