@@ -4,6 +4,7 @@
 #include "map/core/map_view.h"
 #include "map/core/style_colors.h"
 #include "map/core/vector_index.h"
+#include "map/render/thin_lines.h"
 
 #include <QPainter>
 
@@ -70,7 +71,8 @@ VectorRenderStats VectorPainter::render(QImage& surface, const Screen& screen, c
     const LatitudeTable& table = LatitudeTable::instance();
 
     QPainter painter(&surface);
-    QPen pen(Qt::black, 1, Qt::SolidLine);
+    // A cosmetic pen (width 0: one pixel at any scale) takes the raster engine's fast line path.
+    QPen pen(Qt::black, 0, Qt::SolidLine);
     painter.setPen(pen);
     painter.setBrush(rgb(BackgroundColour));
     uint32_t penColour = 0x000000;
@@ -95,8 +97,9 @@ VectorRenderStats VectorPainter::render(QImage& surface, const Screen& screen, c
                 point.setX(saturate(std::trunc(mapX / scale) - screen.originX));
                 point.setY(saturate(static_cast<double>((VerticalMax - mapY) / zoom - screen.originY)));
             } else {
-                point.setX(saturate(static_cast<double>(mapX / zoom - screen.originX)));
-                point.setY(saturate(static_cast<double>((flip ? maxY - mapY : mapY) / zoom - screen.originY)));
+                // Division in double is exact here (|X| < 2^53) and much cheaper than in int64.
+                point.setX(saturate(std::trunc(static_cast<double>(mapX) / zoomD) - screen.originX));
+                point.setY(saturate(std::trunc(static_cast<double>(flip ? maxY - mapY : mapY) / zoomD) - screen.originY));
             }
             // A point that lands where the previous one did adds nothing to the outline.
             if (!m_points.empty() && m_points.back() == point)
@@ -119,7 +122,7 @@ VectorRenderStats VectorPainter::render(QImage& surface, const Screen& screen, c
         }
         const int count = static_cast<int>(m_points.size());
         if (shapes.type[i] == ShapeType::Polyline)
-            painter.drawPolyline(m_points.data(), count);
+            drawThinPolyline(surface, m_points.data(), count, penColour);
         else
             painter.drawPolygon(m_points.data(), count);
         ++stats.shapesDrawn;
