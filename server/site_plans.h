@@ -7,7 +7,8 @@
 // have no maps at all. The pictures come from a small pool (a few variants of each size), each
 // drawn the first time it is asked for and kept, so the work and the memory stay bounded however
 // many enterprises and requests there are. Listings are computed from the enterprise's number:
-// nothing is stored per enterprise.
+// nothing is stored per enterprise. The responder owns one and calls it under the world's lock,
+// so a picture is drawn once however many clients ask for it at the same moment.
 
 #include "gif_writer.h"
 #include "world.h"
