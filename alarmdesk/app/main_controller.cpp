@@ -8,6 +8,7 @@
 #include "alarmdesk/ui/fire_unit_dialog.h"
 #include "alarmdesk/ui/fire_unit_directory_window.h"
 #include "alarmdesk/ui/main_window.h"
+#include "alarmdesk/ui/map_window.h"
 #include "alarmdesk/ui/no_sound_widget.h"
 #include "client/qt/qtext.h"
 
@@ -30,7 +31,8 @@ MainController::MainController(Workstation& workstation, AlarmCenter& alarms, se
       m_accessDialog(std::make_unique<ui::ClosedAccessDialog>(m_window.get())),
       m_cardWindow(std::make_unique<ui::EnterpriseCardWindow>(m_window.get())),
       m_unitDialog(std::make_unique<ui::FireUnitDialog>(m_window.get())),
-      m_directoryWindow(std::make_unique<ui::FireUnitDirectoryWindow>(m_window.get()))
+      m_directoryWindow(std::make_unique<ui::FireUnitDirectoryWindow>(m_window.get())),
+      m_mapWindow(std::make_unique<ui::MapWindow>(m_window.get()))
 {
     // The editor's bytes go to the server as a changed directory.
     m_directoryWindow->editor()->OnNetDataSend = [this](controls::TGFAdvEditSpr8&, std::string_view data) {
@@ -53,6 +55,13 @@ MainController::MainController(Workstation& workstation, AlarmCenter& alarms, se
 
 MainController::~MainController() = default;
 
+void MainController::setMessageSender(MessageSender* sender)
+{
+    m_sender = sender;
+    m_maps = sender ? std::make_unique<MapCatalogue>(m_workstation.registry(), *sender, m_workstation.mapFilePath())
+                    : nullptr;
+}
+
 void MainController::connectWindow()
 {
     ui::MainWindow* main = m_window.get();
@@ -62,6 +71,12 @@ void MainController::connectWindow()
     connect(main, &ui::MainWindow::assignFireUnitRequested, this, &MainController::askFireUnit);
     connect(main, &ui::MainWindow::deleteObjectRequested, this, &MainController::deleteSelectedObject);
     connect(main, &ui::MainWindow::fireUnitDirectoryRequested, this, &MainController::showFireUnitDirectory);
+    connect(main, &ui::MainWindow::mapsRequested, this, &MainController::requestMaps);
+    connect(m_mapWindow.get(), &ui::MapWindow::rowActivated, this, &MainController::mapRowActivated);
+    connect(m_mapWindow.get(), &ui::MapWindow::currentRowChanged, this, [this](int row) {
+        if (m_maps)
+            m_maps->setCurrentRow(row);
+    });
     connect(m_unitDialog.get(), &QDialog::finished, this, &MainController::fireUnitAnswered);
     connect(m_accessDialog.get(), &QDialog::finished, this, &MainController::accessAnswered);
     connect(main, &ui::MainWindow::confirmRequested, this, [this] { m_alarms.confirm(); });
@@ -128,7 +143,8 @@ void MainController::linkLost()
     // What the operator had open over the window goes with it: its answers would reach tables
     // that are gone, and a close because of the link asks for no code.
     for (QDialog* dialog : {static_cast<QDialog*>(m_unitDialog.get()), static_cast<QDialog*>(m_directoryWindow.get()),
-                            static_cast<QDialog*>(m_accessDialog.get()), static_cast<QDialog*>(m_usersWindow.get())}) {
+                            static_cast<QDialog*>(m_accessDialog.get()), static_cast<QDialog*>(m_usersWindow.get()),
+                            static_cast<QDialog*>(m_mapWindow.get())}) {
         if (dialog->isVisible())
             dialog->reject();
     }
@@ -167,6 +183,10 @@ void MainController::onDisplayTimer()
         m_directoryWindow->editor()->loadFile(m_workstation.directoryFile(name));
     if (changes.enterpriseCard)
         m_cardWindow->showCard(*changes.enterpriseCard);
+    for (const std::string& body : changes.mapCatalogues)
+        showMapCatalogue(body);
+    if (changes.mapArrived)
+        showArrivedMap();
     if (changes.controlledUsers) {
         const ControlledUsers users = m_workstation.controlledUsers();
         m_window->setControlledUsersButtonVisible(m_showConnectedUsers && users.someoneOffline());
@@ -181,6 +201,52 @@ void MainController::onDisplayTimer()
 }
 
 // The caption says a request is under way; it is not changed back when the card arrives.
+void MainController::requestMaps()
+{
+    if (m_maps)
+        m_maps->requestCatalogue();
+}
+
+void MainController::showMapCatalogue(const std::string& body)
+{
+    if (!m_maps || !m_maps->onCatalogue(body))
+        return;
+    std::vector<ui::MapCatalogueRow> rows;
+    for (int row = 1; row < m_maps->rowCount(); ++row) {
+        const auto& cells = m_maps->rows()[static_cast<std::size_t>(row)];
+        if (cells[MapCatalogue::Column_Ordinal].empty() && cells[MapCatalogue::Column_File].empty())
+            continue;
+        rows.push_back({client::toQt(cells[MapCatalogue::Column_Ordinal]), client::toQt(cells[MapCatalogue::Column_File]),
+                        client::toQt(cells[MapCatalogue::Column_Desc])});
+    }
+    m_mapWindow->showCatalogue(rows);
+    m_mapWindow->setCurrentCatalogueRow(m_maps->currentRow());
+    m_mapWindow->clearMap();
+    m_mapWindow->setWindowTitle(client::toQt(m_maps->captionText()));
+    if (!m_mapWindow->isVisible())
+        m_mapWindow->open();
+}
+
+void MainController::mapRowActivated(int row)
+{
+    if (!m_maps)
+        return;
+    m_maps->setCurrentRow(row);
+    m_maps->requestRow(row);
+    m_mapWindow->setWindowTitle(client::toQt(m_maps->captionText()));
+}
+
+void MainController::showArrivedMap()
+{
+    if (!m_maps)
+        return;
+    if (m_maps->onMapArrived() == MapArrival::ShowFile)
+        m_mapWindow->showMap(m_maps->mapFile().string());
+    else
+        m_mapWindow->clearMap();
+    m_mapWindow->setWindowTitle(client::toQt(m_maps->captionText()));
+}
+
 void MainController::requestEnterpriseCard(int agencyRow)
 {
     const std::optional<std::string> request = enterpriseCardRequest(m_workstation.registry(), agencyRow);

@@ -3,6 +3,7 @@
 // changed, the one-second timer runs the watchdog, the alarm sounds and the day controls.
 
 #include "alarmdesk/core/alarm_center.h"
+#include "alarmdesk/core/map_catalogue.h"
 #include "alarmdesk/core/workstation.h"
 #include "records/clock.h"
 #include "client/session_port.h"
@@ -18,6 +19,7 @@ class ClosedAccessDialog;
 class EnterpriseCardWindow;
 class FireUnitDialog;
 class FireUnitDirectoryWindow;
+class MapWindow;
 class ControlledUsersWindow;
 class MainWindow;
 } // namespace alarmdesk::ui
@@ -32,7 +34,7 @@ public:
     MainController(Workstation& workstation, AlarmCenter& alarms, serverlink::cl& session,
                    const records::Clock& clock, bool showConnectedUsers);
     // Structured requests of the windows (the enterprise card) go out through it.
-    void setMessageSender(MessageSender* sender) { m_sender = sender; }
+    void setMessageSender(MessageSender* sender);
     // Directory changes go out through it.
     void setSessionPort(client::SessionPort* port) { m_port = port; }
     ~MainController() override;
@@ -43,6 +45,7 @@ public:
     ui::EnterpriseCardWindow* enterpriseCardWindow() const { return m_cardWindow.get(); }
     ui::FireUnitDialog* fireUnitDialog() const { return m_unitDialog.get(); }
     ui::FireUnitDirectoryWindow* fireUnitDirectory() const { return m_directoryWindow.get(); }
+    ui::MapWindow* mapWindow() const { return m_mapWindow.get(); }
     void stop();
 
     // From the session (inside UI steps).
@@ -71,6 +74,10 @@ private:
     void fireUnitAnswered(int result);
     void deleteSelectedObject();
     void showFireUnitDirectory();
+    void requestMaps();
+    void showMapCatalogue(const std::string& body);
+    void mapRowActivated(int row);
+    void showArrivedMap();
     void askAccessCode();
     void accessAnswered(int result);
     WorkstationTime now() const;
@@ -88,6 +95,8 @@ private:
     std::unique_ptr<ui::EnterpriseCardWindow> m_cardWindow;
     std::unique_ptr<ui::FireUnitDialog> m_unitDialog;
     std::unique_ptr<ui::FireUnitDirectoryWindow> m_directoryWindow;
+    std::unique_ptr<ui::MapWindow> m_mapWindow;
+    std::unique_ptr<MapCatalogue> m_maps;   // made when the message sender is known
     QTimer m_displayTimer; // the main window's Timer2, 10 ms
     QTimer m_secondTimer;  // the main window's Timer1, 1 s
     int m_linkActivity = 0;

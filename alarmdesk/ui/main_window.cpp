@@ -142,7 +142,12 @@ QWidget* MainWindow::createPager()
 
     auto* toolbars = new QHBoxLayout;
     toolbars->setSpacing(4);
-    toolbars->addWidget(makeToolbar(m_pager, QStringLiteral("Карты"), "AdvGlowButtonMaps", nullptr));
+    QToolButton* mapsButton = nullptr;
+    toolbars->addWidget(makeToolbar(m_pager, QStringLiteral("Карты"), "AdvGlowButtonMaps", &mapsButton));
+    connect(mapsButton, &QToolButton::clicked, this, [this, mapsButton] {
+        mapsButton->setChecked(false); // a command, not a state
+        emit mapsRequested();
+    });
     m_confirmToolbar = makeToolbar(m_pager, QStringLiteral("Подтверждение"), "AdvGlowButtonConfirm", &m_confirmButton);
     m_confirmToolbar->setObjectName("AdvToolBarConfirm");
     m_confirmButton->setEnabled(false);

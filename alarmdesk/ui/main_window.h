@@ -88,6 +88,8 @@ signals:
     void enterpriseCardRequested(int agencyRow);
     void assignFireUnitRequested();
     void fireUnitDirectoryRequested();
+    // "Карты": the maps of the selected object's enterprise.
+    void mapsRequested();
     void deleteObjectRequested();
     // The confirmation button was clicked, or Ctrl+Enter pressed while it is enabled.
     void confirmRequested();

@@ -5,6 +5,9 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSignalBlocker>
+
+#include <algorithm>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +73,8 @@ MapWindow::MapWindow(QWidget* parent)
     m_view->RenderScreen(CatalogueFrame, CatalogueScreen);
 
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { emit rowActivated(row + 1); });
+    connect(m_grid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { emit currentRowChanged(row + 1); });
     m_grid->installEventFilter(this);
 }
 
@@ -88,6 +93,7 @@ bool MapWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MapWindow::showCatalogue(const std::vector<MapCatalogueRow>& rows)
 {
+    const QSignalBlocker quiet(m_grid);
     m_grid->clearContents();
     m_grid->setRowCount(rows.empty() ? 1 : static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -96,7 +102,12 @@ void MapWindow::showCatalogue(const std::vector<MapCatalogueRow>& rows)
         m_grid->setItem(row, 1, new QTableWidgetItem(rows[i].file));
         m_grid->setItem(row, 2, new QTableWidgetItem(rows[i].description));
     }
-    m_grid->setCurrentCell(0, 0);
+}
+
+void MapWindow::setCurrentCatalogueRow(int catalogueRow)
+{
+    const QSignalBlocker quiet(m_grid);
+    m_grid->setCurrentCell(std::clamp(catalogueRow - 1, 0, m_grid->rowCount() - 1), 0);
 }
 
 int MapWindow::currentCatalogueRow() const

@@ -32,6 +32,7 @@ public:
     void showCatalogue(const std::vector<MapCatalogueRow>& rows);
     // The grid's current row as the catalogue counts it (1 = first map), 0 for none.
     int currentCatalogueRow() const;
+    void setCurrentCatalogueRow(int catalogueRow);
 
     // Loads the picture file into map frame 1 and shows it; the zoom and position stay.
     void showMap(const std::string& path);
@@ -44,6 +45,8 @@ public:
 signals:
     // A catalogue row was double-clicked (1 = first map; the header row is never reported).
     void rowActivated(int catalogueRow);
+    // The operator moved the grid's current row.
+    void currentRowChanged(int catalogueRow);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
