@@ -7,10 +7,12 @@ namespace drawmap {
 
 namespace {
 
-// Index of the 16 equal parts of [0, range] that `offset` falls in.
-int part(int64_t offset, int64_t range)
+// Index of the 16 equal parts of [min, min + range] that `value` falls in (clamped to them).
+int part(int64_t value, int64_t min, int64_t range)
 {
-    offset = std::clamp<int64_t>(offset, 0, range);
+    if (range <= 0)
+        return 0;
+    const int64_t offset = std::clamp<int64_t>(value, min, min + range) - min;
     return static_cast<int>(offset * IndexCellsPerSide / (range + 1));
 }
 
@@ -69,12 +71,12 @@ Extent computeExtent(const ShapeTable& shapes)
 
 int cellColumn(const CellIndex& index, int64_t x)
 {
-    return part(x - index.extent.minX, rangeX(index.extent));
+    return part(x, index.extent.minX, rangeX(index.extent));
 }
 
 int cellRow(const CellIndex& index, int64_t y)
 {
-    return part(y - index.extent.minY, rangeY(index.extent));
+    return part(y, index.extent.minY, rangeY(index.extent));
 }
 
 int pointCell(const CellIndex& index, int32_t x, int32_t y)

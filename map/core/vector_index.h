@@ -43,7 +43,7 @@ void computeVectorIndex(VectorMap& map);
 // The true bounds of all points; Extent{} (not valid()) when there are none.
 Extent computeExtent(const ShapeTable& shapes);
 
-// Column and row (0..15) of a coordinate, clamped to the extent. The extent must be valid.
+// Column and row (0..15) of a coordinate, clamped to the extent (0 for an invalid extent).
 int cellColumn(const CellIndex& index, int64_t x);
 int cellRow(const CellIndex& index, int64_t y);
 // Cell number 1..256 of a point.

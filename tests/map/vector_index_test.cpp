@@ -68,6 +68,10 @@ TEST(VectorIndex, ColumnsCoverExactlyTheirCoordinatesUpToMaxX)
             next = span.last + 1;
         }
         EXPECT_EQ(next, int64_t{index.extent.maxX} + 1) << "width " << width;
+        // Coordinates beyond the extent count in the first or last column.
+        EXPECT_EQ(cellColumn(index, INT64_MIN), 0);
+        EXPECT_EQ(cellColumn(index, INT64_MAX), cellColumn(index, index.extent.maxX));
+        EXPECT_EQ(columnSpan(index, cellColumn(index, index.extent.maxX)).last, index.extent.maxX);
         for (int32_t x = index.extent.minX; x <= index.extent.maxX; x += 1 + width / 200) {
             const CellSpan span = columnSpan(index, cellColumn(index, x));
             EXPECT_TRUE(span.first <= x && x <= span.last) << "width " << width << " x " << x;
