@@ -31,7 +31,7 @@ CellSpan span(int p, int64_t min, int64_t range)
 int64_t rangeX(const Extent& e) { return int64_t{e.maxX} - e.minX; }
 int64_t rangeY(const Extent& e) { return int64_t{e.maxY} - e.minY; }
 
-// The Part's overlap test: the window starts inside the cell or the cell starts inside the window.
+// The window starts inside the cell or the cell starts inside the window.
 bool overlaps(CellSpan cell, int64_t w0, int64_t w1)
 {
     if (cell.first > cell.last)
