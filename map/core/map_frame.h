@@ -3,6 +3,7 @@
 
 #include "map/core/calibration.h"
 #include "map/core/key_panel.h"
+#include "map/core/tile_slots.h"
 #include "map/core/vector_map.h"
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct MapFrame
     VectorMap vector;       // kind 2
     FrameCalibration calibration;
     KeyPanels keys;
+    TileSlots tiles;        // kind 4
 
     bool keyPanelSwitch = false;  // host setting: the key panel may be drawn
     bool drawingMode = false;     // toggled by the first key button

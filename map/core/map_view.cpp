@@ -1,5 +1,8 @@
 #include "map/core/map_view.h"
 
+#include "map/core/tile_math.h"
+#include "map/core/tile_messages.h"
+
 #include <algorithm>
 
 namespace drawmap {
@@ -152,6 +155,7 @@ void MapView::InitializeSurface()
     for (int s = 1; s <= MaxScreens; ++s)
         m_screens[static_cast<std::size_t>(s)].ready = false;
     ApplyLayout();
+    placeAllTiles();
     if (onScreensChanged)
         onScreensChanged(0);
     m_redrawNeeded = true;
@@ -210,6 +214,7 @@ bool MapView::HandleKeyDown(MapKey key, KeyModifiers modifiers)
         if (!m_layoutEdit) {
             if (onSaveScreen)
                 onSaveScreen(m_layout);
+            placeAllTiles();
             if (onScreensChanged)
                 onScreensChanged(0);
         }
@@ -241,6 +246,14 @@ void MapView::zoomActive(bool in)
         changed = in ? zoomRasterIn(sc) : zoomRasterOut(sc);
     else if (fr.kind == FrameKind::Vector)
         changed = in ? zoomVectorIn(sc) : zoomVectorOut(sc, fr);
+    else if (fr.kind == FrameKind::Tiles) {
+        const int level = sc.tiles.level;
+        if (in && level < MaxViewLevel)
+            setLevel(m_activeScreen, level + 1);
+        else if (!in && level > MinViewLevel)
+            setLevel(m_activeScreen, level - 1);
+        return;
+    }
     if (!changed)
         return;
     originFromCentre(sc, fr);
@@ -262,7 +275,19 @@ void MapView::fitActive()
 
 void MapView::MouseDown(MouseButton button, KeyModifiers modifiers, int x, int y, double nowDays)
 {
+    m_nowDays = nowDays;
     selectScreenAt(x, y);
+    const bool onActiveTiles = frame(screen(m_activeScreen).frame).kind == FrameKind::Tiles
+        && screenAt(x, y) == m_activeScreen;
+    if (button == MouseButton::Right && onActiveTiles) {
+        m_panning = true;
+        m_panX = x;
+        m_panY = y;
+    }
+    if (button == MouseButton::Left && onActiveTiles && pressZoomScale(x, y)) {
+        m_lastPress = nowDays;
+        return;
+    }
     const int keyScreen = screenAt(x, y);
     if (button == MouseButton::Left && keyScreen != 0) {
         const int slot = keySlotAt(keyScreen, x, y);
@@ -282,8 +307,19 @@ void MapView::MouseDown(MouseButton button, KeyModifiers modifiers, int x, int y
     m_lastPress = nowDays;
 }
 
-void MapView::MouseMove(int x, int y)
+void MapView::MouseUp(MouseButton button)
 {
+    if (button == MouseButton::Right)
+        m_panning = false;
+}
+
+void MapView::MouseMove(int x, int y, bool rightHeld)
+{
+    if (m_panning && !rightHeld)
+        m_panning = false;
+    if (m_panning)
+        panTiles(x, y);
+    updateZoomScaleHover(x, y);
     const int s = screenAt(x, y);
     if (s == 0)
         return;
@@ -318,6 +354,7 @@ void MapView::selectScreenAt(int x, int y)
     if (s == m_activeScreen)
         return;
     m_activeScreen = s;
+    placeAllTiles();
     if (onScreensChanged)
         onScreensChanged(0);
     m_redrawNeeded = true;
@@ -405,6 +442,7 @@ void MapView::toggleMaximise()
     sc.centreX = centreX;
     sc.centreY = centreY;
     originFromCentre(sc, frame(sc.frame));
+    placeAllTiles();
     if (onScreensChanged)
         onScreensChanged(0);
     m_fullRedraw = true;
@@ -414,6 +452,7 @@ void MapView::toggleMaximise()
 
 void MapView::TimerTick(double nowDays)
 {
+    m_nowDays = nowDays;
     if (!surfacesReady())
         return;
     if (nowDays - m_lastTickMark > OneSecondDays || nowDays < m_lastTickMark) {
@@ -428,10 +467,152 @@ void MapView::TimerTick(double nowDays)
         RenderScreen(sc.frame, s);
         m_redrawNeeded = true;
     }
+    takeOneTile();
+    requestMissingTiles();
     if (m_redrawNeeded) {
         m_redrawNeeded = false;
         Present();
     }
+}
+
+// ---------------------------------------------------------------- tiles
+
+TileContext MapView::tileContext() const
+{
+    return {m_tileDisk, m_nowDays, m_wallClock(), m_online};
+}
+
+void MapView::PlaceTiles(int s)
+{
+    Screen& sc = screen(s);
+    placeTiles(sc, frame(sc.frame), tileContext());
+    RenderScreen(sc.frame, s);
+    m_redrawNeeded = true;
+    Present();
+}
+
+void MapView::placeAllTiles()
+{
+    const TileContext context = tileContext();
+    for (int s = 1; s <= MaxScreens; ++s) {
+        Screen& sc = m_screens[static_cast<std::size_t>(s)];
+        if (!sc.active || frame(sc.frame).kind != FrameKind::Tiles)
+            continue;
+        placeTiles(sc, frame(sc.frame), context);
+        RenderScreen(sc.frame, s);
+        m_redrawNeeded = true;
+    }
+}
+
+void MapView::setLevel(int s, int level, bool report)
+{
+    screen(s).tiles.level = std::clamp(level, MinTileLevel, MaxTileLevel);
+    PlaceTiles(s);
+    if (report && onSavePoint)
+        onSavePoint(s, 0, 0, screen(s).tiles.level);
+}
+
+void MapView::setTileCentre(int s, double longitude, double latitude, int level)
+{
+    TileGeometry& g = screen(s).tiles;
+    g.centreLongitude = clampLongitude(longitude);
+    g.centreLatitude = clampLatitude(latitude);
+    g.level = std::clamp(level, MinTileLevel, MaxTileLevel);
+    PlaceTiles(s);
+}
+
+void MapView::takeOneTile()
+{
+    const std::optional<std::string> bytes = m_tileQueue.take();
+    if (!bytes)
+        return;
+    const std::optional<TileEntry> entry = parseTileEntry(*bytes);
+    if (!entry || entry->frame < 1 || entry->frame > MaxFrames)
+        return;
+    if (!storeReceivedTile(frame(entry->frame), *entry, m_tileDisk))
+        return;
+    for (int s = 1; s <= MaxScreens; ++s) {
+        Screen& sc = m_screens[static_cast<std::size_t>(s)];
+        if (sc.active && sc.frame == entry->frame) {
+            RenderScreen(sc.frame, s);
+            m_redrawNeeded = true;
+        }
+    }
+}
+
+void MapView::requestMissingTiles()
+{
+    // Nothing is marked as asked for while the link is down: the tiles are asked for once it is back.
+    if (!m_online || !onTileRequest)
+        return;
+    for (int f = 1; f <= MaxFrames; ++f) {
+        MapFrame& fr = m_frames[static_cast<std::size_t>(f)];
+        if (!fr.tileSource || fr.kind != FrameKind::Tiles || fr.tiles.empty())
+            continue;
+        const std::vector<int> missing = slotsToRequest(fr.tiles, m_online);
+        if (missing.empty())
+            continue;
+        std::vector<TileKey> keys;
+        keys.reserve(missing.size());
+        for (int index : missing) {
+            TileSlot& slot = fr.tiles.at(index);
+            keys.push_back({slot.x, slot.y, slot.z});
+            slot.requested = true;
+        }
+        onTileRequest(buildTileRequest(f, keys));
+    }
+}
+
+int zoomScaleLevelAt(int x, int y)
+{
+    if (x <= 1 || x > ZoomScaleStripWidth)
+        return 0;
+    for (int k = 1; k <= ZoomScaleBoxes; ++k) {
+        if (y >= 8 * k + 2 && y <= 8 * k + 8)
+            return 19 - k;
+    }
+    return 0;
+}
+
+bool MapView::pressZoomScale(int x, int y)
+{
+    const Screen& sc = screen(m_activeScreen);
+    if (!m_zoomScaleShown)
+        return false;
+    const int level = zoomScaleLevelAt(x - sc.rect.left, y - sc.rect.top);
+    if (level == 0)
+        return false;
+    setLevel(m_activeScreen, level, false);
+    return true;
+}
+
+void MapView::updateZoomScaleHover(int x, int y)
+{
+    const Screen& sc = screen(m_activeScreen);
+    const bool over = frame(sc.frame).kind == FrameKind::Tiles && x >= sc.rect.left
+        && x <= sc.rect.left + ZoomScaleStripWidth && y >= sc.rect.top && y <= sc.rect.top + ZoomScaleStripHeight;
+    if (over == m_zoomScaleShown)
+        return;
+    m_zoomScaleShown = over;
+    RenderScreen(sc.frame, m_activeScreen);
+    m_redrawNeeded = true;
+}
+
+void MapView::panTiles(int x, int y)
+{
+    Screen& sc = screen(m_activeScreen);
+    if (frame(sc.frame).kind != FrameKind::Tiles) {
+        m_panning = false;
+        return;
+    }
+    TileGeometry& g = sc.tiles;
+    g.centreLongitude = clampLongitude(g.centreLongitude + (m_panX - x) * g.degreesPerPixelX);
+    g.centreLatitude = clampLatitude(g.centreLatitude + (m_panY - y) * g.degreesPerPixelY);
+    m_panX = x;
+    m_panY = y;
+    PlaceTiles(m_activeScreen);
+    if (onSavePoint)
+        onSavePoint(m_activeScreen, g.centreLongitude, g.centreLatitude, 0);
 }
 
 } // namespace drawmap

@@ -7,6 +7,8 @@
 #include "map/core/layout_grid.h"
 #include "map/core/map_frame.h"
 #include "map/core/screen.h"
+#include "map/core/tile_placement.h"
+#include "map/core/tile_queue.h"
 
 #include <array>
 #include <cstdint>
@@ -80,10 +82,30 @@ public:
     bool HandleKeyDown(MapKey key, KeyModifiers modifiers);
     void HandleKeyUp(MapKey key, KeyModifiers modifiers);
     void MouseDown(MouseButton button, KeyModifiers modifiers, int x, int y, double nowDays);
-    void MouseMove(int x, int y);
+    // `rightHeld`: the right button is down (a tile screen pans with it).
+    void MouseMove(int x, int y, bool rightHeld = false);
+    void MouseUp(MouseButton button);
 
     // One pass of the 5 ms draw cycle at local time `nowDays`.
     void TimerTick(double nowDays);
+
+    // --- tile maps
+    // Recomputes a screen's tiles (slots, cache, requests to come), renders and presents it.
+    void PlaceTiles(int screen);
+    void placeAllTiles();
+    // Sets a screen's tile level and places its tiles; `report` raises OnSavePoint.
+    void setLevel(int screen, int level, bool report = true);
+    // Centres a tile screen on (longitude, latitude) at `level`.
+    void setTileCentre(int screen, double longitude, double latitude, int level);
+    // The disk cache of tiles (none when null), and whether the server can be asked for tiles now.
+    void setTileCache(const TileDisk* disk) { m_tileDisk = disk; }
+    void setOnline(bool online) { m_online = online; }
+    bool online() const { return m_online; }
+    void setWallClock(std::function<WallTime()> clock) { m_wallClock = std::move(clock); }
+    // Received tiles go in here (from any thread).
+    TileQueue& tileQueue() { return m_tileQueue; }
+    // The zoom scale of the active tile screen shows while the pointer is over its strip.
+    bool zoomScaleShown() const { return m_zoomScaleShown; }
 
     // --- state for the renderer, the widget and tests
     Screen& screen(int index) { return m_screens[static_cast<std::size_t>(checkedScreen(index))]; }
@@ -116,6 +138,11 @@ public:
     std::function<void(const std::string& layout)> onSaveScreen;
     std::function<void(int msec)> onRefreshTime;
     std::function<void(int screen)> onScreensChanged;   // tiles of every screen must be re-placed
+    // A tile request ("Get_OSM" container) to send to the server.
+    std::function<void(const std::string& request)> onTileRequest;
+    // A tile screen's level changed (longitude = latitude = 0, level = the new one) or its centre
+    // moved (level 0).
+    std::function<void(int screen, double longitude, double latitude, int level)> onSavePoint;
     // A press the view did not use itself (calibration, markers, editing hook in here).
     std::function<bool(MouseButton, KeyModifiers, int x, int y)> onPressHook;
 
@@ -131,6 +158,12 @@ private:
     void toggleMaximise();
     void pressKeyPanel(int screen, int slot);
     bool surfacesReady() const { return m_surfaces && m_surfaces->canDraw(); }
+    TileContext tileContext() const;
+    void takeOneTile();
+    void requestMissingTiles();
+    bool pressZoomScale(int x, int y);
+    void panTiles(int x, int y);
+    void updateZoomScaleHover(int x, int y);
 
     ViewSurfaces* m_surfaces = nullptr;
     std::array<Screen, MaxScreens + 1> m_screens;   // 1..64; 0 unused
@@ -149,6 +182,23 @@ private:
     double m_lastPress = 0;
     double m_lastTickMark = 0;
     ViewCursor m_cursor = ViewCursor::Default;
+
+    double m_nowDays = 0;
+    const TileDisk* m_tileDisk = nullptr;
+    bool m_online = true;
+    std::function<WallTime()> m_wallClock = [] { return std::chrono::system_clock::now(); };
+    TileQueue m_tileQueue;
+    bool m_panning = false;
+    int m_panX = 0;
+    int m_panY = 0;
+    bool m_zoomScaleShown = false;
 };
+
+// The zoom scale: 16 boxes down the left edge of a tile screen; box k (1..16) is level 19 - k.
+constexpr int ZoomScaleBoxes = 16;
+constexpr int ZoomScaleStripWidth = 20;
+constexpr int ZoomScaleStripHeight = 136;
+// The level of the box under screen pixel (x, y) (relative to the screen), 0 when none.
+int zoomScaleLevelAt(int x, int y);
 
 } // namespace drawmap

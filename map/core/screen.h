@@ -23,6 +23,35 @@ struct PixelRect
     bool operator==(const PixelRect&) const = default;
 };
 
+// A tile of a tile screen: its slot in the frame (-1 none), its numbers, and how far the screen's
+// centre lies from its top-left corner.
+struct VisibleTile
+{
+    int32_t slot = -1;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
+};
+
+// Where a tile screen looks: its centre and level, and the tile geometry computed from them.
+struct TileGeometry
+{
+    double centreLongitude = 0;
+    double centreLatitude = 0;
+    int32_t level = 3;
+    int32_t tileX = 0;
+    int32_t tileY = 0;
+    double west = 0;
+    double north = 0;
+    double degreesPerPixelX = 0;
+    double degreesPerPixelY = 0;   // negative: latitude falls downwards
+    int32_t pixelX = 0;            // the centre inside its tile, 0..255
+    int32_t pixelY = 0;
+    std::vector<VisibleTile> visible;
+    int32_t followedUnit = 0;
+};
+
 struct Screen
 {
     bool active = false;
@@ -48,6 +77,7 @@ struct Screen
     int32_t cursorY = 0;
 
     std::array<std::vector<int32_t>, 4> keyLists;  // visible key buttons per side
+    TileGeometry tiles;
 
     int32_t width() const { return rect.width(); }
     int32_t height() const { return rect.height(); }

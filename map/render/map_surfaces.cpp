@@ -82,6 +82,9 @@ void MapSurfaces::renderScreen(int s)
             m_view.onRefreshTime(static_cast<int>(timer.elapsed()));
         break;
     }
+    case FrameKind::Tiles:
+        m_tilePainter.render(a, screen, frame, screen.frame, s == m_view.activeScreen() && m_view.zoomScaleShown());
+        break;
     default:
         a.fill(colour(BackgroundColour));
         break;

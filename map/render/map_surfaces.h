@@ -4,6 +4,7 @@
 // presenting copies the dirty screens into the back buffer and frames them.
 
 #include "map/core/map_view.h"
+#include "map/render/tile_painter.h"
 #include "map/render/vector_painter.h"
 
 #include <QImage>
@@ -33,6 +34,7 @@ public:
     // Surface B: the last raster rendering without the editing overlays (copied when first asked).
     const QImage& surfaceB(int screen);
     QImage& picture(int frame) { return m_pictures[index(frame)]; }
+    TilePainter& tilePainter() { return m_tilePainter; }
 
     // Called after a presentation with the part of the control that changed.
     std::function<void(const QRect&)> onPresented;
@@ -51,6 +53,7 @@ private:
     std::array<QImage, MaxFrames + 1> m_pictures;
     QImage m_back;
     VectorPainter m_vectorPainter;
+    TilePainter m_tilePainter;
 };
 
 } // namespace drawmap

@@ -172,7 +172,15 @@ void TDrawMap::mousePressEvent(QMouseEvent* event)
 void TDrawMap::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    m_view.MouseMove(at.x(), at.y());
+    m_view.MouseMove(at.x(), at.y(), event->buttons().testFlag(Qt::RightButton));
+}
+
+void TDrawMap::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton)
+        m_view.MouseUp(drawmap::MouseButton::Right);
+    else if (event->button() == Qt::LeftButton)
+        m_view.MouseUp(drawmap::MouseButton::Left);
 }
 
 void TDrawMap::updateCursor()
