@@ -16,6 +16,7 @@ void StartupSequence::reset()
 {
     m_timerOn = false;
     m_step = 0;
+    m_moduleSetArrived = false;
     m_textsArrived = false;
     m_tableListArrived = false;
 }
@@ -32,6 +33,38 @@ void StartupSequence::tick(double now)
 {
     if (!m_timerOn)
         return;
+    if (m_kind == StartupKind::Administration)
+        tickAdministration(now);
+    else
+        tickWorkstation(now);
+}
+
+// Each step's condition is checked in the same tick, right after the previous step's work.
+void StartupSequence::tickAdministration(double now)
+{
+    if (m_step == 0) {
+        m_host.setSplashText(records::cp1251::fromUtf8("Загрузка базы уровней доступа"));
+        m_moduleSetArrived = false;
+        m_host.requestFromServer(serverlink::Cmd_GetModuleSet, {});
+        m_step = 1;
+    }
+    if (m_step == 1 && m_moduleSetArrived) {
+        m_host.setSplashText(records::cp1251::fromUtf8("Загрузка строковых ресурсов"));
+        m_textsArrived = false;
+        m_host.requestFromServer(serverlink::Cmd_GetAdminTextTable, {});
+        m_step = 2;
+    }
+    if (m_step == 2 && m_textsArrived) {
+        m_tableListArrived = false;
+        m_host.requestFromServer(serverlink::Cmd_GetTableList, {});
+        m_step = 3;
+    }
+    if (m_step == 3 && m_tableListArrived)
+        walkPlan(now);
+}
+
+void StartupSequence::tickWorkstation(double now)
+{
     if (m_step == 0) {
         m_host.setSplashText(records::cp1251::fromUtf8("Загрузка строк ресурсов"));
         m_textsArrived = false;

@@ -27,13 +27,20 @@ public:
     virtual void completeStartup() = 0;
 };
 
+// What the program asks for before the table list: the workstation its text table; the
+// administration tool the set of module numbers, then its own text table.
+enum class StartupKind : uint8_t { Workstation, Administration };
+
 class StartupSequence
 {
 public:
     static constexpr int32_t MaxTries = 50;
     static constexpr double RetryInterval = 10.0 / 86400.0; // ten seconds as a date-time
 
-    StartupSequence(LoadPlan& plan, StartupHost& host) : m_plan(plan), m_host(host) {}
+    StartupSequence(LoadPlan& plan, StartupHost& host, StartupKind kind = StartupKind::Workstation)
+        : m_plan(plan), m_host(host), m_kind(kind)
+    {
+    }
 
     // Called when the login is accepted: back to step 0 and the timer on.
     void start();
@@ -45,7 +52,9 @@ public:
     bool timerOn() const { return m_timerOn; }
     int step() const { return m_step; }
 
-    // Set by the handlers of the text table and the table list.
+    // Set by the handlers of the module set, the text table and the table list.
+    void setModuleSetArrived(bool arrived) { m_moduleSetArrived = arrived; }
+    bool moduleSetArrived() const { return m_moduleSetArrived; }
     void setTextsArrived(bool arrived) { m_textsArrived = arrived; }
     void setTableListArrived(bool arrived) { m_tableListArrived = arrived; }
     bool textsArrived() const { return m_textsArrived; }
@@ -55,13 +64,17 @@ public:
     void reset();
 
 private:
+    void tickWorkstation(double now);
+    void tickAdministration(double now);
     void walkPlan(double now);
     void requestEntry(PlanEntry& entry);
 
     LoadPlan& m_plan;
     StartupHost& m_host;
+    StartupKind m_kind;
     int m_step = 0;
     bool m_timerOn = false;
+    bool m_moduleSetArrived = false;
     bool m_textsArrived = false;
     bool m_tableListArrived = false;
 };

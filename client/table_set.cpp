@@ -26,8 +26,9 @@ std::vector<std::string> splitLines(std::string_view text)
     return lines;
 }
 
-TableSet::TableSet(SessionPort& session, LoadPlan& plan, StartupSequence& startup, Clock now)
-    : m_session(session), m_plan(plan), m_startup(startup), m_now(std::move(now))
+TableSet::TableSet(SessionPort& session, LoadPlan& plan, StartupSequence& startup, Clock now,
+                   records::RangeChecks checks)
+    : m_session(session), m_plan(plan), m_startup(startup), m_now(std::move(now)), m_checks(checks)
 {
 }
 
@@ -78,7 +79,12 @@ void TableSet::createTables(const std::vector<std::string>& names)
     std::erase_if(entries, [](const PlanEntry& e) { return e.kind == PlanKind::ServerTable; });
     const double now = m_now();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        auto t = std::make_unique<records::TGFBaseC>(records::RangeChecks::KeepLowOrderBytes);
+        m_plan.addServerTable(names[i], now);
+        // Every packet for a name reaches every table of that name: a second one would only
+        // load the same data twice.
+        if (table(names[i]))
+            continue;
+        auto t = std::make_unique<records::TGFBaseC>(m_checks);
         std::string componentName(1, 'b');
         componentName += std::to_string(i);
         t->SetName(std::move(componentName));
@@ -87,7 +93,6 @@ void TableSet::createTables(const std::vector<std::string>& names)
             m_session.queuePacket(static_cast<CommandCode>(command), data);
         };
         m_tables.push_back(std::move(t));
-        m_plan.addServerTable(names[i], now);
     }
 }
 

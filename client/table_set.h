@@ -28,7 +28,8 @@ public:
     // Decodes an embedded packet that is not a table's; false when it is not understood.
     using EmbeddedDecoder = std::function<bool(serverlink::CommandCode command, std::string_view body)>;
 
-    TableSet(SessionPort& session, LoadPlan& plan, StartupSequence& startup, Clock now);
+    TableSet(SessionPort& session, LoadPlan& plan, StartupSequence& startup, Clock now,
+             records::RangeChecks checks = records::RangeChecks::KeepLowOrderBytes);
 
     const std::vector<std::unique_ptr<records::TGFBaseC>>& tables() const { return m_tables; }
     bool empty() const { return m_tables.empty(); }
@@ -40,7 +41,8 @@ public:
     // Every table is about to be dropped: the program lets go of its pointers into them.
     std::function<void()> tablesDropping;
 
-    // One table and one plan entry per name, replacing the tables there were.
+    // One table per name and one plan entry per line, replacing the tables there were (a name
+    // listed twice gets one table and two plan entries).
     void createTables(const std::vector<std::string>& names);
     // Drops every table (the session was lost).
     void clear();
@@ -70,6 +72,7 @@ private:
     LoadPlan& m_plan;
     StartupSequence& m_startup;
     Clock m_now;
+    records::RangeChecks m_checks;
     std::vector<std::unique_ptr<records::TGFBaseC>> m_tables;
 };
 

@@ -184,6 +184,11 @@ bool cl::handleRequests()
             loseLink(LinkLoss::Relogin);
         handled = true;
     }
+    if (m_refusalCloseRequested.exchange(false)) {
+        if (m_connected && !m_loggedIn)
+            loseLink(LinkLoss::Refused);
+        handled = true;
+    }
     if (m_disconnectRequested.exchange(false)) {
         loseLink(LinkLoss::Silent); // the watchdog may have cleared `connected` already
         handled = true;

@@ -38,6 +38,7 @@ enum class LinkLoss : uint8_t {
     DisconnectRequested, // Cmd_DisconnectRequest: back after the reconnect pause
     Relogin,             // the operator asked to log in again after a refusal
     Logout,              // the program closes
+    Refused,             // the login was refused and the program closed the link to try again later
 };
 
 // What a session is connected to on the program's side.
@@ -90,6 +91,9 @@ public:
     void setSessionEstablished(bool established) { m_established = established; }
     // The next valid packet is reported to the observer (awaitedPacketArrived).
     void awaitPacket(bool awaiting) { m_packetAwaited = awaiting; }
+    // A refused login: the link is closed at the start of the next step and auto-connect stays as
+    // it is, so the next attempt follows after the reconnect pause.
+    void closeAfterRefusal() { m_refusalCloseRequested = true; }
     // The main window closes: write a raw Cmd_Logout, close the connection, stop reconnecting.
     void logout();
     // The main window's watchdog timer: true when the link was found silent and is being closed
@@ -170,6 +174,7 @@ private:
     std::atomic<bool> m_packetAwaited{false};
     std::atomic<bool> m_disconnectRequested{false};
     std::atomic<bool> m_logoutRequested{false};
+    std::atomic<bool> m_refusalCloseRequested{false};
     std::atomic<int32_t> m_linkErrors{0};
     std::atomic<int64_t> m_counter{0};
     std::atomic<int64_t> m_lastPollMs{0};

@@ -7,6 +7,9 @@
 #include "records/cp1251.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -67,7 +70,7 @@ std::string restOfLine(std::string_view line, std::size_t words)
 const char* const HelpText =
     "ok commands: status N S | fire N | event N CLASS [TEXT] | add-object [name=.. enterprise=.. status=.. "
     "tel=.. address=.. mesto=.. mesto_2=.. mesto_3=..] | delete N | set TABLE N FIELD VALUE | "
-    "user-link NAME 0|1 | kick | "
+    "user-link NAME 0|1 | kick | push-update FILE | "
     "disconnect | pause SECONDS | drop | info | help; event classes: 1 armed, 2 fire, 4 fault, "
     "5 fault cleared, 6 tamper, 7 tamper cleared, 8 power lost, 9 power restored, 10 warning, "
     "11 warning cleared, 12 link lost, 13 restored, 14 confirmation";
@@ -200,6 +203,28 @@ std::string eventCommand(World& world, int64_t key, int64_t eventClass, std::str
     return "ok";
 }
 
+// A program file bigger than this is not a program the administration tool could be.
+constexpr std::uintmax_t MaxProgramUpdateBytes = 256u * 1024 * 1024;
+
+std::string readProgramFile(const std::string& path, std::string& error)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        error = "cannot read " + path + ": " + ec.message();
+        return {};
+    }
+    if (size == 0 || size > MaxProgramUpdateBytes) {
+        error = "the program file must hold 1 to " + std::to_string(MaxProgramUpdateBytes) + " bytes";
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() != size)
+        error = "cannot read all of " + path;
+    return bytes;
+}
+
 } // namespace
 
 std::string ControlCommands::execute(std::string_view line)
@@ -276,6 +301,13 @@ std::string ControlCommands::execute(std::string_view line)
             m_server.withWorld([&](World& world) { answer = userLinkCommand(world, records::cp1251::fromUtf8(name), linked); });
         } else if (command == "kick" && words.size() == 1) {
             answer = "ok " + std::to_string(m_server.kickAll());
+        } else if (command == "push-update" && words.size() >= 2) {
+            const std::string path = restOfLine(line, 1);
+            std::string error;
+            const std::string program = readProgramFile(path, error);
+            if (!error.empty())
+                return "error " + error;
+            answer = "ok " + std::to_string(m_server.pushProgramUpdate(program));
         } else if (command == "disconnect" && words.size() == 1) {
             answer = "ok " + std::to_string(m_server.disconnectAll());
         } else if (command == "pause" && words.size() == 2) {

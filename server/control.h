@@ -11,6 +11,8 @@
 //   delete N                   the "mes" record N is deleted
 //   set TABLE N FIELD VALUE    any table's record by "n_abs"; VALUE is the rest of the line
 //   kick                       every client gets Cmd_Kick as its next answer
+//   push-update FILE           every logged-in administration tool gets FILE as its new program
+//                              (Cmd_ProgramUpdate) as its next answer; answers "ok <clients>"
 //   disconnect                 every client gets Cmd_DisconnectRequest as its next answer
 //   pause SECONDS              no answers for that long
 //   drop                       every client connection is closed
@@ -39,6 +41,8 @@ public:
     virtual void withWorld(const std::function<void(World&)>& f) = 0;
     virtual std::size_t kickAll() = 0;
     virtual std::size_t disconnectAll() = 0;
+    // The next answer to every logged-in administration tool is this program file.
+    virtual std::size_t pushProgramUpdate(const std::string& program) = 0;
     virtual void pauseFor(std::chrono::milliseconds duration) = 0;
     virtual std::size_t dropAll() = 0;
     virtual std::size_t clientCount() const = 0;

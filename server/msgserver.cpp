@@ -1,5 +1,7 @@
 #include "msgserver.h"
 
+#include "demoworld.h"
+
 #include "clock.h"
 
 #include "link/frame.h"
@@ -413,6 +415,22 @@ std::size_t MsgServer::disconnectAll()
             ++n;
         }
     }
+    return n;
+}
+
+std::size_t MsgServer::pushProgramUpdate(const std::string& program)
+{
+    std::lock_guard connectionsLock(m_connectionsMutex);
+    std::lock_guard lock(m_mutex);
+    std::size_t n = 0;
+    for (auto& c : m_connections) {
+        if (!c->finished && c->state.loggedIn && c->state.module == Module_Users) {
+            c->state.pending = ClientState::Pending::ProgramUpdate;
+            c->state.pendingProgram = program;
+            ++n;
+        }
+    }
+    log("program update of " + std::to_string(program.size()) + " bytes pushed to " + std::to_string(n) + " clients");
     return n;
 }
 

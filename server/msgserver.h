@@ -76,6 +76,7 @@ public:
     void withWorld(const std::function<void(World&)>& f) override;
     std::size_t kickAll() override;
     std::size_t disconnectAll() override;
+    std::size_t pushProgramUpdate(const std::string& program) override;
     void pauseFor(std::chrono::milliseconds duration) override;
     std::size_t dropAll() override;
     std::size_t clientCount() const override;

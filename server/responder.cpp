@@ -18,6 +18,7 @@
 
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace msgserver {
 namespace {
@@ -98,6 +99,10 @@ Answer Responder::answer(ClientState& client, CommandCode command, std::string_v
 {
     ++client.packets;
     // A kick or disconnect ordered through the control channel replaces the next answer.
+    if (client.pending == ClientState::Pending::ProgramUpdate) {
+        client.pending = ClientState::Pending::None;
+        return {Cmd_ProgramUpdate, std::exchange(client.pendingProgram, {})};
+    }
     if (client.pending != ClientState::Pending::None) {
         const bool kick = client.pending == ClientState::Pending::Kick;
         client.pending = ClientState::Pending::None;

@@ -25,7 +25,7 @@ namespace msgserver {
 // What the server knows about one connection.
 struct ClientState
 {
-    enum class Pending : uint8_t { None, Kick, Disconnect };
+    enum class Pending : uint8_t { None, Kick, Disconnect, ProgramUpdate };
 
     bool loggedIn = false;
     int16_t module = 0;
@@ -39,6 +39,7 @@ struct ClientState
     uint64_t seen = 0;        // last change-log sequence this client was told about
     bool greeted = false;     // enterprise list and cities sent after the login
     Pending pending = Pending::None;
+    std::string pendingProgram; // ProgramUpdate: the new program file
     int64_t packets = 0;      // packets answered
     std::string note;         // a line for the server's log from the last answer (UTF-8), if any
 };

@@ -169,6 +169,7 @@ public:
     void withWorld(const std::function<void(World&)>& f) override { f(m_world); }
     std::size_t kickAll() override { return 0; }
     std::size_t disconnectAll() override { return 0; }
+    std::size_t pushProgramUpdate(const std::string&) override { return 0; }
     void pauseFor(std::chrono::milliseconds) override {}
     std::size_t dropAll() override { return 0; }
     std::size_t clientCount() const override { return 0; }

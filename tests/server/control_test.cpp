@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -227,6 +230,45 @@ TEST(ServerControl, ARawLogoutBeforeTheCloseIsLoggedAsALogout)
         ASSERT_TRUE(client.sendRaw(raw));
     }
     EXPECT_TRUE(waitFor([&] { return !server.logLinesWith("logged out").empty(); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServerControl, PushUpdateGoesToLoggedInAdministrationToolsOnly)
+{
+    TestServer server;
+    ControlClient control(server.controlPort());
+    TestClient workstation(server.port());
+    TestClient admin(server.port());
+    TestClient stranger(server.port()); // connected, never logged in
+    ASSERT_EQ(workstation.login(msgserver::Module_Alarmdesk, "1111"), Cmd_LoginAccepted);
+    ASSERT_EQ(admin.login(msgserver::Module_Users, "9999"), Cmd_LoginAccepted);
+
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("push-update-" + std::to_string(::getpid()) + ".bin");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << std::string("\x7f" "ELF new program", 16);
+    }
+    EXPECT_EQ(control.command("push-update " + file.string()), "ok 1");
+    const auto update = admin.exchange(Cmd_Updates);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->command, Cmd_ProgramUpdate);
+    EXPECT_EQ(update->payload, std::string("\x7f" "ELF new program", 16));
+    // Only the next answer; the workstation and the stranger get their ordinary ones.
+    EXPECT_EQ(admin.exchange(Cmd_Updates)->command, Cmd_Updates);
+    EXPECT_EQ(workstation.exchange(Cmd_StatusPoll)->command, Cmd_StatusPoll);
+
+    // Files that cannot be a program are refused with a reason, and nothing is pushed.
+    const std::filesystem::path empty = file.string() + ".empty";
+    std::ofstream(empty).close();
+    EXPECT_EQ(control.command("push-update " + empty.string()).rfind("error the program file must hold", 0), 0u);
+    EXPECT_EQ(control.command("push-update /no/such/file").rfind("error cannot read /no/such/file", 0), 0u);
+    EXPECT_EQ(admin.exchange(Cmd_Updates)->command, Cmd_Updates);
+    std::filesystem::remove(file);
+    std::filesystem::remove(empty);
 }
 
 } // namespace
