@@ -273,26 +273,19 @@ void MapView::fitActive()
 
 // ---------------------------------------------------------------- mouse
 
+// A press is offered to each handler in turn; the first that uses it ends the press.
+//   1. marker clicks and the path toggles (they never end the press);
+//   2. the top key panel;
+//   3. the calibration pick, double presses, screen selection, the start of a right-button drag,
+//      and the zoom scale of a tile screen.
 void MapView::MouseDown(MouseButton button, KeyModifiers modifiers, int x, int y, double nowDays)
 {
     m_nowDays = nowDays;
-    selectScreenAt(x, y);
-    const bool onActiveTiles = frame(screen(m_activeScreen).frame).kind == FrameKind::Tiles
-        && screenAt(x, y) == m_activeScreen;
-    if (button == MouseButton::Right && onActiveTiles) {
-        m_panning = true;
-        m_panX = x;
-        m_panY = y;
-    }
-    if (button == MouseButton::Left && onActiveTiles && pressZoomScale(x, y)) {
-        m_lastPress = nowDays;
-        return;
-    }
-    const int keyScreen = screenAt(x, y);
-    if (button == MouseButton::Left && keyScreen != 0) {
-        const int slot = keySlotAt(keyScreen, x, y);
+    const int under = screenAt(x, y);
+    if (button == MouseButton::Left && under != 0) {
+        const int slot = keySlotAt(under, x, y);
         if (slot >= 0) {
-            pressKeyPanel(keyScreen, slot);
+            pressKeyPanel(under, slot);
             m_lastPress = nowDays;
             return;
         }
@@ -305,6 +298,15 @@ void MapView::MouseDown(MouseButton button, KeyModifiers modifiers, int x, int y
     if (isDouble && doublePress(button, modifiers, x, y, nowDays))
         return;
     m_lastPress = nowDays;
+    selectScreenAt(x, y);
+    const bool onActiveTiles = frame(screen(m_activeScreen).frame).kind == FrameKind::Tiles && under == m_activeScreen;
+    if (button == MouseButton::Right && onActiveTiles) {
+        m_panning = true;
+        m_panX = x;
+        m_panY = y;
+    }
+    if (button == MouseButton::Left && onActiveTiles)
+        pressZoomScale(x, y);
 }
 
 void MapView::MouseUp(MouseButton button)
