@@ -76,6 +76,8 @@ double rowLongitude(const CalibrationRow& row)
 
 void CalibrationEditor::open(int frameNumber, MapFrame& frame, const std::string& mapFile)
 {
+    if (m_frame && m_frame != &frame)
+        m_frame->calibration.display = false;   // one frame is calibrated at a time
     m_calibrating = true;
     m_frameNumber = frameNumber;
     m_frame = &frame;

@@ -71,9 +71,17 @@ TEST_F(EditorFixture, OpeningShowsTheRecordsAndTheCrosses)
     EXPECT_EQ(row.y, "340");
     EXPECT_EQ(m_editor.row(2), CalibrationRow{});
 
+    // Opening another frame takes the crosses off the first.
+    MapFrame other;
+    other.fileName = (m_folder / "other.gif").string();
+    m_editor.open(4, other);
+    EXPECT_FALSE(m_frame.calibration.display);
+    EXPECT_TRUE(other.calibration.display);
+    EXPECT_EQ(m_editor.calibrationFile(), (m_folder / "other.tch").string());
+
     m_editor.close();
     EXPECT_FALSE(m_editor.calibrating());
-    EXPECT_FALSE(m_frame.calibration.display);
+    EXPECT_FALSE(other.calibration.display);
 }
 
 TEST_F(EditorFixture, TypingStoresDegreesMinutesSecondsHundredths)
