@@ -51,6 +51,11 @@ bool SessionLink::connected() const
     return m_session.connected();
 }
 
+void SessionLink::closeAfterRefusal()
+{
+    m_session.closeAfterRefusal();
+}
+
 void SessionLink::establish()
 {
     m_session.setPollingEnabled(true);

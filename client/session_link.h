@@ -24,6 +24,7 @@ public:
     bool autoConnect() const override;
     void clearAutoConnect() override;
     bool connected() const override;
+    void closeAfterRefusal() override;
     void establish() override;
     void watchdog() override;
 

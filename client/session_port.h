@@ -23,6 +23,8 @@ public:
     virtual bool autoConnect() const = 0;
     virtual void clearAutoConnect() = 0;
     virtual bool connected() const = 0;
+    // A refused login: the link closes and auto-connect stays, so a new attempt follows later.
+    virtual void closeAfterRefusal() {}
     // The start-up finished: polling on, session established, the first poll due at once.
     virtual void establish() = 0;
     // The one-second watchdog: drops a connection that has been silent for too long.
