@@ -80,6 +80,9 @@ VectorRenderStats VectorPainter::render(QImage& surface, const Screen& screen, c
 
     for (std::size_t i = 0; i < shapes.shapeCount(); ++i) {
         const bool fromLayerFile = shapes.origin[i] == ShapeOrigin::LayerFile;
+        const ShapeType type = shapes.type[i];
+        if (type != ShapeType::Polygon && type != ShapeType::Polyline)
+            continue;   // a record kind the layer format does not define
         if (fromLayerFile && shapes.largestZoom[i] < zoom)
             continue;
         if (!shapes.cells[i].intersects(visible))
@@ -121,7 +124,7 @@ VectorRenderStats VectorPainter::render(QImage& surface, const Screen& screen, c
             painter.setBrush(rgb(brushColour));
         }
         const int count = static_cast<int>(m_points.size());
-        if (shapes.type[i] == ShapeType::Polyline)
+        if (type == ShapeType::Polyline)
             drawThinPolyline(surface, m_points.data(), count, penColour);
         else
             painter.drawPolygon(m_points.data(), count);

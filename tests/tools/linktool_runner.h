@@ -1,5 +1,5 @@
 #pragma once
-// Runs the built linktool with the given arguments and stdin bytes, and collects its exit status,
+// Runs a built tool with the given arguments and stdin bytes, and collects its exit status,
 // stdout and stderr.
 
 #include <gtest/gtest.h>
@@ -29,17 +29,18 @@ inline std::string readFile(const std::filesystem::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline ToolResult runLinktool(const std::string& args, const std::string& input)
+// Runs the program at `path` with `args` (shell words) and `input` on its standard input.
+inline ToolResult runProgram(const std::string& path, const std::string& args, const std::string& input)
 {
     const auto dir = std::filesystem::temp_directory_path() /
-                     ("linktool_test_" + std::to_string(::getpid()) + "_" +
+                     ("tool_test_" + std::to_string(::getpid()) + "_" +
                       testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     {
         std::ofstream in(dir / "stdin", std::ios::binary);
         in.write(input.data(), static_cast<std::streamsize>(input.size()));
     }
-    const std::string command = std::string("'") + LINKTOOL_PATH + "' " + args + " <'" +
+    const std::string command = "'" + path + "' " + args + " <'" +
                                 (dir / "stdin").string() + "' >'" + (dir / "stdout").string() + "' 2>'" +
                                 (dir / "stderr").string() + "'";
     const int status = std::system(command.c_str());
@@ -49,6 +50,11 @@ inline ToolResult runLinktool(const std::string& args, const std::string& input)
     result.err = readFile(dir / "stderr");
     std::filesystem::remove_all(dir);
     return result;
+}
+
+inline ToolResult runLinktool(const std::string& args, const std::string& input)
+{
+    return runProgram(LINKTOOL_PATH, args, input);
 }
 
 } // namespace tooltest
