@@ -2,7 +2,9 @@
 // A map frame (TMAPFR): one loaded map that screens of the view can show.
 
 #include "map/core/calibration.h"
+#include "map/core/edit_records.h"
 #include "map/core/key_panel.h"
+#include "map/core/markers.h"
 #include "map/core/tile_slots.h"
 #include "map/core/vector_map.h"
 
@@ -35,6 +37,18 @@ struct MapFrame
 
     bool keyPanelSwitch = false;  // host setting: the key panel may be drawn
     bool drawingMode = false;     // toggled by the first key button
+
+    // Point data of the host (drawn on tile screens; GPS units also on vector screens).
+    std::vector<MapObject> objects;
+    std::vector<ObjectLine> objectLines;
+    std::vector<GpsUnit> gpsUnits;
+
+    // Editing and display layers.
+    std::vector<Region> regions;
+    bool regionDisplay = false;   // host setting: regions are drawn on raster and vector screens
+    std::array<Path, PathsPerFrame> paths;
+    bool pathButtons = false;     // host setting: the path toggles may be shown on tile screens
+    std::vector<HighlightFigure> figures;
 
     const Extent& extent() const { return vector.index.extent; }
 };

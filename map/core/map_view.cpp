@@ -276,12 +276,18 @@ void MapView::fitActive()
 // A press is offered to each handler in turn; the first that uses it ends the press.
 //   1. marker clicks and the path toggles (they never end the press);
 //   2. the top key panel;
-//   3. the calibration pick, double presses, screen selection, the start of a right-button drag,
-//      and the zoom scale of a tile screen.
+//   3. the calibration pick, double presses (with the vertex insertion of the edited region),
+//      screen selection, the start of a right-button drag, the left button's tools (region
+//      selection, the layout or zoom rectangle), region drawing, and the zoom scale of a tile screen.
 void MapView::MouseDown(MouseButton button, KeyModifiers modifiers, int x, int y, double nowDays)
 {
     m_nowDays = nowDays;
+    m_pointerX = x;
+    m_pointerY = y;
     const int under = screenAt(x, y);
+    pressMarkers(button, modifiers, x, y);
+    if (button == MouseButton::Left)
+        m_editor.pressPathToggles(*this, x, y);
     if (button == MouseButton::Left && under != 0) {
         const int slot = keySlotAt(under, x, y);
         if (slot >= 0) {
@@ -290,37 +296,89 @@ void MapView::MouseDown(MouseButton button, KeyModifiers modifiers, int x, int y
             return;
         }
     }
+    m_editor.notePress(*this, under, x, y);
     if (onPressHook && onPressHook(button, modifiers, x, y)) {
         m_lastPress = nowDays;
         return;
     }
     const bool isDouble = nowDays - m_lastPress < DoublePressDays && nowDays >= m_lastPress;
+    if (isDouble && button == MouseButton::Left && !modifiers.alt && !modifiers.ctrl && m_editor.doublePress(*this)) {
+        m_lastPress = nowDays - 1.0;   // a third press starts afresh
+        return;
+    }
     if (isDouble && doublePress(button, modifiers, x, y, nowDays))
         return;
     m_lastPress = nowDays;
     selectScreenAt(x, y);
-    const bool onActiveTiles = frame(screen(m_activeScreen).frame).kind == FrameKind::Tiles && under == m_activeScreen;
-    if (button == MouseButton::Right && onActiveTiles) {
+    const bool onActive = under == m_activeScreen;
+    const bool onActiveTiles = frame(screen(m_activeScreen).frame).kind == FrameKind::Tiles && onActive;
+    if (button == MouseButton::Right && !m_editor.pressRight(*this, modifiers, onActive ? under : 0, x, y)
+        && onActiveTiles) {
         m_panning = true;
         m_panX = x;
         m_panY = y;
     }
-    if (button == MouseButton::Left && onActiveTiles)
-        pressZoomScale(x, y);
+    if (button == MouseButton::Left) {
+        m_editor.pressLeft(*this, onActive ? under : 0, x, y);
+        if (onActiveTiles)
+            pressZoomScale(x, y);
+    }
+}
+
+void MapView::pressMarkers(MouseButton button, KeyModifiers modifiers, int x, int y)
+{
+    if (button == MouseButton::Middle)
+        return;
+    const Screen& sc = screen(m_activeScreen);
+    const MapFrame& fr = frame(sc.frame);
+    if (!sc.active || fr.kind != FrameKind::Tiles || fr.objects.empty())
+        return;
+    const MarkerEvents events{onSetObj, onFillObjNarvin};
+    switch (pressObjects(m_markers, fr.objects, sc, button == MouseButton::Right, modifiers.ctrl, modifiers.shift, x,
+                         y, events)) {
+    case MarkerRedraw::None:
+        return;
+    case MarkerRedraw::ActiveScreen:
+        RedrawScreen(m_activeScreen);
+        break;
+    case MarkerRedraw::AllScreens:
+        redrawActiveScreens();
+        break;
+    }
+    Present();
+}
+
+void MapView::redrawActiveScreens()
+{
+    for (int s = 1; s <= MaxScreens; ++s) {
+        if (m_screens[static_cast<std::size_t>(s)].active)
+            RedrawScreen(s);
+    }
 }
 
 void MapView::MouseUp(MouseButton button)
 {
-    if (button == MouseButton::Right)
-        m_panning = false;
+    MouseUp(button, {}, m_pointerX, m_pointerY);
 }
 
-void MapView::MouseMove(int x, int y, bool rightHeld)
+void MapView::MouseUp(MouseButton button, KeyModifiers modifiers, int x, int y)
 {
+    m_pointerX = x;
+    m_pointerY = y;
+    if (button == MouseButton::Right)
+        m_panning = false;
+    m_editor.release(*this, button, modifiers, x, y);
+}
+
+void MapView::MouseMove(int x, int y, bool rightHeld, bool leftHeld)
+{
+    m_pointerX = x;
+    m_pointerY = y;
     if (m_panning && !rightHeld)
         m_panning = false;
     if (m_panning)
         panTiles(x, y);
+    m_editor.move(*this, x, y, leftHeld, rightHeld);
     updateZoomScaleHover(x, y);
     const int s = screenAt(x, y);
     if (s == 0)
@@ -471,10 +529,86 @@ void MapView::TimerTick(double nowDays)
     }
     takeOneTile();
     requestMissingTiles();
+    // Blinking regions and fading highlight figures wait while a drag moves the pictures.
+    if (!m_editor.dragInProgress() && !m_panning && m_editor.due(*this, nowDays)) {
+        m_editor.advance(*this, nowDays);
+        m_redrawNeeded = true;
+    }
     if (m_redrawNeeded) {
         m_redrawNeeded = false;
         Present();
     }
+}
+
+// ---------------------------------------------------------------- markers and editing layers
+
+void MapView::redrawFrame(int frameIndex)
+{
+    const int f = checkedFrame(frameIndex);
+    if (f == 0)
+        return;
+    for (int s = 1; s <= MaxScreens; ++s) {
+        const Screen& sc = m_screens[static_cast<std::size_t>(s)];
+        if (sc.active && sc.frame == f)
+            RedrawScreen(s);
+    }
+    Present();
+}
+
+void MapView::setObjects(int f, std::vector<MapObject> objects)
+{
+    frame(f).objects = std::move(objects);
+    redrawFrame(f);
+}
+
+void MapView::setObjectLines(int f, std::vector<ObjectLine> lines)
+{
+    frame(f).objectLines = std::move(lines);
+    redrawFrame(f);
+}
+
+void MapView::setGpsUnits(int f, std::vector<GpsUnit> units)
+{
+    frame(f).gpsUnits = std::move(units);
+    redrawFrame(f);
+}
+
+void MapView::setFollowedUnit(int s, int32_t identifier)
+{
+    if (checkedScreen(s) == 0)
+        return;
+    screen(s).tiles.followedUnit = identifier;
+    RedrawScreen(s);
+    Present();
+}
+
+void MapView::setRegionDisplay(int f, bool on)
+{
+    frame(f).regionDisplay = on;
+    redrawFrame(f);
+}
+
+void MapView::setPath(int f, int index, Path path)
+{
+    if (index < 0 || index >= PathsPerFrame)
+        return;
+    frame(f).paths[static_cast<std::size_t>(index)] = std::move(path);
+    redrawFrame(f);
+}
+
+void MapView::setPathButtons(int f, bool on)
+{
+    frame(f).pathButtons = on;
+    redrawFrame(f);
+}
+
+void MapView::addHighlight(int f, HighlightFigure figure)
+{
+    figure.active = true;
+    figure.counter = HighlightSteps;
+    figure.nextStep = m_nowDays + HighlightStepDays;
+    frame(f).figures.push_back(std::move(figure));
+    redrawFrame(f);
 }
 
 // ---------------------------------------------------------------- tiles

@@ -5,7 +5,9 @@
 
 #include "map/core/coordinates.h"
 #include "map/core/layout_grid.h"
+#include "map/core/map_editor.h"
 #include "map/core/map_frame.h"
+#include "map/core/markers.h"
 #include "map/core/screen.h"
 #include "map/core/tile_placement.h"
 #include "map/core/tile_queue.h"
@@ -13,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace drawmap {
@@ -42,7 +45,7 @@ struct KeyModifiers
 
 enum class MouseButton { Left, Right, Middle };
 
-enum class ViewCursor { Default, Hand };
+enum class ViewCursor { Default, Hand, SizeAll, Drag };
 
 // The background colour of every screen, as 0xRRGGBB, and the colour between screens.
 constexpr uint32_t BackgroundColour = 0xE9EFF2;
@@ -82,8 +85,10 @@ public:
     bool HandleKeyDown(MapKey key, KeyModifiers modifiers);
     void HandleKeyUp(MapKey key, KeyModifiers modifiers);
     void MouseDown(MouseButton button, KeyModifiers modifiers, int x, int y, double nowDays);
-    // `rightHeld`: the right button is down (a tile screen pans with it).
-    void MouseMove(int x, int y, bool rightHeld = false);
+    // `rightHeld`, `leftHeld`: the buttons that are down (drags follow them).
+    void MouseMove(int x, int y, bool rightHeld = false, bool leftHeld = false);
+    // A release at (x, y); the form without a position takes the last pointer position.
+    void MouseUp(MouseButton button, KeyModifiers modifiers, int x, int y);
     void MouseUp(MouseButton button);
 
     // One pass of the 5 ms draw cycle at local time `nowDays`.
@@ -107,6 +112,27 @@ public:
     // The zoom scale of the active tile screen shows while the pointer is over its strip.
     bool zoomScaleShown() const { return m_zoomScaleShown; }
 
+    // --- markers: what the host puts on a frame (see markers.h). Each call replaces the frame's list
+    // and redraws the screens that show the frame.
+    void setObjects(int frame, std::vector<MapObject> objects);
+    void setObjectLines(int frame, std::vector<ObjectLine> lines);
+    void setGpsUnits(int frame, std::vector<GpsUnit> units);
+    // The unit whose label a screen shows in its top-right corner (0: none, no follow indicator).
+    void setFollowedUnit(int screen, int32_t identifier);
+    // The selection table and hint list shared by every frame.
+    MarkerSelection& markers() { return m_markers; }
+    const MarkerSelection& markers() const { return m_markers; }
+
+    // --- editing layers (see edit_records.h); each call redraws the screens of the frame.
+    void setRegionDisplay(int frame, bool on);
+    void setPath(int frame, int index, Path path);   // index 0..3
+    void setPathButtons(int frame, bool on);
+    // A highlight figure starts at full colour and fades out over twenty steps of 1/30 s.
+    void addHighlight(int frame, HighlightFigure figure);
+    // Renders every active screen that shows the frame.
+    void redrawFrame(int frame);
+    const MapEditor& editor() const { return m_editor; }
+
     // --- state for the renderer, the widget and tests
     Screen& screen(int index) { return m_screens[static_cast<std::size_t>(checkedScreen(index))]; }
     const Screen& screen(int index) const { return m_screens[static_cast<std::size_t>(checkedScreen(index))]; }
@@ -126,6 +152,9 @@ public:
     bool redrawNeeded() const { return m_redrawNeeded; }
     void requestRedraw() { m_redrawNeeded = true; }
     ViewCursor cursor() const { return m_cursor; }
+    void setCursor(ViewCursor cursor) { m_cursor = cursor; }
+    void requestFullRedraw() { m_fullRedraw = true; m_redrawNeeded = true; }
+    double now() const { return m_nowDays; }
     double lastPressTime() const { return m_lastPress; }
     // The screen whose rectangle holds control pixel (x, y), 0 when none.
     int screenAt(int x, int y) const;
@@ -145,6 +174,15 @@ public:
     std::function<void(int screen, double longitude, double latitude, int level)> onSavePoint;
     // A press the view did not use itself (calibration, markers, editing hook in here).
     std::function<bool(MouseButton, KeyModifiers, int x, int y)> onPressHook;
+    // OnSetObj: a right press on an object, with its number (the host typically opens its card).
+    std::function<void(int number)> onSetObj;
+    // OnFillObjNarvin: a Shift press on an object. The buffer has 1,000,000 entries, all 255 but the
+    // clicked object's number, which is 0; the host writes 1 into the entries of the objects that
+    // shall share the clicked object's new selection state.
+    std::function<void(std::span<uint8_t> related)> onFillObjNarvin;
+    // OnShowPathNapr, OnShowPathTitle: the path toggles "Направление" and "Надписи", with the new value.
+    std::function<void(bool on)> onShowPathNapr;
+    std::function<void(bool on)> onShowPathTitle;
 
 private:
     static int checkedScreen(int index);
@@ -164,6 +202,8 @@ private:
     bool pressZoomScale(int x, int y);
     void panTiles(int x, int y);
     void updateZoomScaleHover(int x, int y);
+    void pressMarkers(MouseButton button, KeyModifiers modifiers, int x, int y);
+    void redrawActiveScreens();
 
     ViewSurfaces* m_surfaces = nullptr;
     std::array<Screen, MaxScreens + 1> m_screens;   // 1..64; 0 unused
@@ -192,6 +232,10 @@ private:
     int m_panX = 0;
     int m_panY = 0;
     bool m_zoomScaleShown = false;
+    int m_pointerX = 0;
+    int m_pointerY = 0;
+    MarkerSelection m_markers;
+    MapEditor m_editor;
 };
 
 // The zoom scale: 16 boxes down the left edge of a tile screen; box k (1..16) is level 19 - k.

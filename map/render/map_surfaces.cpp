@@ -1,5 +1,7 @@
 #include "map/render/map_surfaces.h"
 
+#include "map/render/edit_painter.h"
+#include "map/render/marker_painter.h"
 #include "map/render/raster_painter.h"
 
 #include <QElapsedTimer>
@@ -72,6 +74,7 @@ void MapSurfaces::renderScreen(int s)
     case FrameKind::Raster:
         renderRaster(a, m_pictures[index(screen.frame)], screen);
         drawCalibrationCrosses(a, screen, frame);
+        drawEditLayers(s);
         break;
     case FrameKind::Vector: {
         QElapsedTimer timer;
@@ -80,17 +83,70 @@ void MapSurfaces::renderScreen(int s)
         drawCalibrationCrosses(a, screen, frame);
         if (m_view.onRefreshTime)
             m_view.onRefreshTime(static_cast<int>(timer.elapsed()));
+        drawEditLayers(s);
         break;
     }
     case FrameKind::Tiles:
-        m_tilePainter.render(a, screen, frame, screen.frame, s == m_view.activeScreen() && m_view.zoomScaleShown());
+        m_tilePainter.render(a, screen, frame, screen.frame, false);
+        drawTileLayers(s);
+        m_bStale[index(s)] = true;
         break;
     default:
         a.fill(colour(BackgroundColour));
+        m_bStale[index(s)] = true;
         break;
     }
-    // Surface B is a copy of A taken only when something asks for it (a drag of the picture).
-    m_bStale[index(s)] = true;
+}
+
+void MapSurfaces::drawEditLayers(int s)
+{
+    const Screen& screen = m_view.screen(s);
+    const MapFrame& frame = m_view.frame(screen.frame);
+    QImage& a = m_a[index(s)];
+    const bool active = s == m_view.activeScreen();
+    const bool paths = active && std::any_of(frame.paths.begin(), frame.paths.end(), [](const Path& p) {
+        return p.visible && p.points.size() >= 2;
+    });
+    const bool regions = frame.regionDisplay && !frame.regions.empty();
+    const bool units = frame.kind == FrameKind::Vector && !frame.gpsUnits.empty();
+    if (!regions && !paths && !units && frame.figures.empty()) {
+        // Surface B is a copy of A taken only when something asks for it (a drag of the picture).
+        m_bStale[index(s)] = true;
+        return;
+    }
+    // Surface B keeps the map without the regions and the other layers drawn over it.
+    m_b[index(s)] = a.copy();
+    m_bStale[index(s)] = false;
+    drawRegions(a, screen, s, frame, m_view.editor());
+    QPainter painter(&a);
+    if (paths)
+        drawPlainPaths(painter, screen, frame);
+    if (units)
+        drawGpsUnits(painter, screen, frame, false);
+    drawHighlights(painter, frame);
+}
+
+void MapSurfaces::drawTileLayers(int s)
+{
+    const Screen& screen = m_view.screen(s);
+    const MapFrame& frame = m_view.frame(screen.frame);
+    const bool active = s == m_view.activeScreen();
+    QImage& a = m_a[index(s)];
+    {
+        QPainter painter(&a);
+        drawGpsUnits(painter, screen, frame, true);
+        const MapEditor& editor = m_view.editor();
+        if (active)
+            drawTilePaths(painter, screen, frame, editor.showPathNapr(), editor.showPathTitle());
+        drawObjects(painter, screen, frame, m_view.markers());
+        drawFollowIndicator(painter, screen);
+        if (MapEditor::pathTogglesShown(m_view, s))
+            drawPathToggles(painter, screen, editor.showPathNapr(), editor.showPathTitle());
+        drawHighlights(painter, frame);
+    }
+    // The zoom scale stays on top of everything the host put on the map.
+    if (active && m_view.zoomScaleShown())
+        drawZoomScale(a, screen.tiles.level);
 }
 
 const QImage& MapSurfaces::surfaceB(int s)
@@ -120,9 +176,12 @@ void MapSurfaces::present()
             renderScreen(s);
             screen.dirty = true;
         }
-        if (screen.dirty)
+        // The inverted zoom rectangle is drawn afresh over clean screen images at every presentation.
+        if (screen.dirty || m_view.editor().zoomRectangleShown())
             composeScreen(s, changed);
     }
+    if (m_view.editor().zoomRectangleShown())
+        drawZoomRectangle(m_back, m_view.editor().zoomRectangle());
     if (m_view.screensFramed())
         frameScreens();
     if (m_view.layoutEditMode()) {

@@ -44,6 +44,8 @@ private:
     void composeScreen(int screen, QRect& changed);
     void frameScreens();
     void drawLayoutGrid();
+    void drawEditLayers(int screen);
+    void drawTileLayers(int screen);
 
     MapView& m_view;
     bool m_created = false;

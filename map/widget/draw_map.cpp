@@ -167,23 +167,34 @@ void TDrawMap::mousePressEvent(QMouseEvent* event)
     else if (event->button() == Qt::MiddleButton)
         button = drawmap::MouseButton::Middle;
     m_view.MouseDown(button, modifiersOf(event->modifiers()), at.x(), at.y(), m_now());
+    updateCursor();
 }
 
 void TDrawMap::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    m_view.MouseMove(at.x(), at.y(), event->buttons().testFlag(Qt::RightButton));
+    m_view.MouseMove(at.x(), at.y(), event->buttons().testFlag(Qt::RightButton),
+                     event->buttons().testFlag(Qt::LeftButton));
+    updateCursor();
 }
 
 void TDrawMap::mouseReleaseEvent(QMouseEvent* event)
 {
+    const QPoint at = event->position().toPoint();
+    const KeyModifiers modifiers = modifiersOf(event->modifiers());
     if (event->button() == Qt::RightButton)
-        m_view.MouseUp(drawmap::MouseButton::Right);
+        m_view.MouseUp(drawmap::MouseButton::Right, modifiers, at.x(), at.y());
     else if (event->button() == Qt::LeftButton)
-        m_view.MouseUp(drawmap::MouseButton::Left);
+        m_view.MouseUp(drawmap::MouseButton::Left, modifiers, at.x(), at.y());
+    updateCursor();
 }
 
 void TDrawMap::updateCursor()
 {
-    setCursor(m_view.cursor() == drawmap::ViewCursor::Hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    switch (m_view.cursor()) {
+    case drawmap::ViewCursor::Hand: setCursor(Qt::PointingHandCursor); break;
+    case drawmap::ViewCursor::SizeAll: setCursor(Qt::SizeAllCursor); break;
+    case drawmap::ViewCursor::Drag: setCursor(Qt::DragMoveCursor); break;
+    case drawmap::ViewCursor::Default: setCursor(Qt::ArrowCursor); break;
+    }
 }
