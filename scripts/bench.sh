@@ -29,6 +29,7 @@ pairs=(
     "VectorRenderFull/1000000 QPainterPolylines/1000000"
     "VectorRenderZoomed/1000000 QPainterPolylinesClipped/1000000"
     "RasterZoomStep DrawImagePeer"
+    "TileScreenRender PngDecodeEveryRender"
 )
 
 results=$(mktemp)

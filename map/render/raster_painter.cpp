@@ -11,12 +11,15 @@ namespace drawmap {
 
 void renderRaster(QImage& surface, const QImage& picture, const Screen& screen)
 {
-    surface.fill(QColor::fromRgb(BackgroundColour));
-    if (picture.isNull())
-        return;
     const double zoom = screen.rasterZoom();
     const QRectF source(screen.originX, screen.originY, std::trunc(screen.width() * zoom + screen.originX) - screen.originX,
                         std::trunc(screen.height() * zoom + screen.originY) - screen.originY);
+    // The background shows only where the picture does not reach; a screen inside the picture is
+    // covered whole and needs no fill first.
+    if (picture.isNull() || !QRectF(picture.rect()).contains(source))
+        surface.fill(QColor::fromRgb(BackgroundColour));
+    if (picture.isNull())
+        return;
     QPainter painter(&surface);
     painter.drawImage(QRectF(0, 0, screen.width(), screen.height()), picture, source);
 }

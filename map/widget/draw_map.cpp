@@ -1,5 +1,7 @@
 #include "map/widget/draw_map.h"
 
+#include "map/widget/calibration_window.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <QKeyEvent>
@@ -57,6 +59,57 @@ TDrawMap::TDrawMap(QWidget* parent)
     m_timer.setInterval(5);
     connect(&m_timer, &QTimer::timeout, this, &TDrawMap::tick);
     m_timer.start();
+    connectCalibration();
+}
+
+void TDrawMap::connectCalibration()
+{
+    m_calibration = new drawmap::CalibrationWindow(this);
+    m_calibration->setActiveScreenCheck([this] {
+        return m_view.screen(m_view.activeScreen()).frame == m_calibration->editor().frameNumber();
+    });
+    connect(m_calibration, &drawmap::CalibrationWindow::centreRequested, this, [this](drawmap::MapPoint point) {
+        const int active = m_view.activeScreen();
+        drawmap::Screen& screen = m_view.screen(active);
+        drawmap::centreOn(screen, m_view.frame(screen.frame), point.x, point.y);
+        m_view.RedrawScreen(active);
+        m_view.Present();
+    });
+    connect(m_calibration, &drawmap::CalibrationWindow::redrawRequested, this, [this](int) {
+        m_view.RedrawScreen(m_view.activeScreen());
+        m_view.Present();
+    });
+    connect(m_calibration, &drawmap::CalibrationWindow::calibrationClosed, this, [this](int) {
+        m_view.requestFullRedraw();
+        m_view.RedrawScreen(m_view.activeScreen());
+        m_view.Present();
+    });
+    m_view.onPressHook = [this](drawmap::MouseButton button, drawmap::KeyModifiers modifiers, int x, int y) {
+        return pickCalibrationPoint(button, modifiers, x, y);
+    };
+}
+
+void TDrawMap::openCalibration(int frame, const std::string& mapFile)
+{
+    m_calibration->openFor(frame, m_view.frame(frame), mapFile);
+    m_view.RedrawScreen(m_view.activeScreen());
+    m_view.Present();
+}
+
+// Shift + left press inside the active screen while calibrating: the map point under the pointer
+// goes to the selected row.
+bool TDrawMap::pickCalibrationPoint(drawmap::MouseButton button, drawmap::KeyModifiers modifiers, int x, int y)
+{
+    if (button != drawmap::MouseButton::Left || !modifiers.shift || !m_calibration->editor().calibrating())
+        return false;
+    const int active = m_view.activeScreen();
+    const drawmap::Screen& screen = m_view.screen(active);
+    if (!screen.rect.contains(x, y))
+        return false;
+    const drawmap::MapPoint point = drawmap::screenToMap(screen, m_view.frame(screen.frame), x, y);
+    m_calibration->pickPoint(point, screen.frame == m_calibration->editor().frameNumber());
+    emit pointPicked(point.x, point.y);
+    return true;
 }
 
 TDrawMap::~TDrawMap()

@@ -12,6 +12,10 @@
 
 #include <memory>
 
+namespace drawmap {
+class CalibrationWindow;
+}
+
 class TDrawMap : public QWidget
 {
     Q_OBJECT
@@ -38,12 +42,19 @@ public:
     void HandleKeyDown(QKeyEvent* event);
     void HandleKeyUp(QKeyEvent* event);
 
+    // Opens the calibration window for a raster or vector frame: Shift + left click in the active
+    // screen then picks the map point of the selected row. `mapFile` is the map's own path (the
+    // calibration file goes beside it).
+    void openCalibration(int frame, const std::string& mapFile = {});
+    drawmap::CalibrationWindow* calibrationWindow() const { return m_calibration; }
+
     // Local time as days since 1899-12-30; tests replace it.
     void setClock(std::function<double()> now) { m_now = std::move(now); }
 
 signals:
     void layoutSaved(const QString& layout);   // OnSaveScreen
     void refreshTime(int msec);                 // OnRefreshTime
+    void pointPicked(int x, int y);             // OnGetPoint: a calibration click
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,9 +69,12 @@ protected:
 private:
     void tick();
     void updateCursor();
+    void connectCalibration();
+    bool pickCalibrationPoint(drawmap::MouseButton button, drawmap::KeyModifiers modifiers, int x, int y);
 
     drawmap::MapView m_view;
     drawmap::MapSurfaces m_surfaces;
     QTimer m_timer;
     std::function<double()> m_now;
+    drawmap::CalibrationWindow* m_calibration = nullptr;
 };

@@ -4,11 +4,13 @@
 #include "map/core/layer_file.h"
 #include "map/core/vector_index.h"
 #include "map/render/vector_painter.h"
+#include "map/widget/calibration_window.h"
 #include "map/widget/draw_map.h"
 
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -202,4 +204,30 @@ TEST(VectorPainterTest, ConsecutiveDuplicatePointsAreDrawnOnce)
     const VectorRenderStats stats = painter.render(surface, screen, frame);
     EXPECT_EQ(stats.shapesDrawn, 1u);
     EXPECT_EQ(stats.pointsDrawn, 3u);
+}
+
+TEST_F(ViewHost, ShiftClickPicksTheCalibrationPointOfTheSelectedRow)
+{
+    const QString path = dir.filePath("plan.bmp");
+    ASSERT_TRUE(samplePicture(800, 600).save(path, "BMP"));
+    ASSERT_TRUE(map.LoadMapFile(1, path.toStdString()).ok);
+    map.RedrawScreen(1);
+    map.openCalibration(1, path.toStdString());
+    auto* window = map.calibrationWindow();
+    ASSERT_TRUE(window->isVisible());
+    QTest::mouseClick(window->findChild<QPushButton*>("B1"), Qt::LeftButton);
+    std::vector<std::pair<int, int>> picked;
+    QObject::connect(&map, &TDrawMap::pointPicked, [&](int x, int y) { picked.emplace_back(x, y); });
+
+    QTest::mouseClick(&map, Qt::LeftButton, Qt::NoModifier, QPoint(120, 70));
+    EXPECT_TRUE(picked.empty()) << "without Shift a press is not a pick";
+    QTest::mouseClick(&map, Qt::LeftButton, Qt::ShiftModifier, QPoint(120, 70));
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0], std::make_pair(120, 70));
+    const MapFrame& frame = map.view().frame(1);
+    ASSERT_EQ(frame.calibration.points.size(), 1u);
+    EXPECT_EQ(frame.calibration.points[0].x, 120);
+    EXPECT_EQ(frame.calibration.points[0].y, 70);
+    map.RedrawScreen(1);
+    EXPECT_EQ(map.surfaces().surfaceA(1).pixelColor(120, 62), QColor(255, 0, 0)) << "its red cross is drawn";
 }
