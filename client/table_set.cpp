@@ -82,7 +82,7 @@ void TableSet::createTables(const std::vector<std::string>& names)
         m_plan.addServerTable(names[i], now);
         // Every packet for a name reaches every table of that name: a second one would only
         // load the same data twice.
-        if (table(names[i]))
+        if (m_oneTablePerName && table(names[i]))
             continue;
         auto t = std::make_unique<records::TGFBaseC>(m_checks);
         std::string componentName(1, 'b');

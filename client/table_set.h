@@ -41,9 +41,11 @@ public:
     // Every table is about to be dropped: the program lets go of its pointers into them.
     std::function<void()> tablesDropping;
 
-    // One table per name and one plan entry per line, replacing the tables there were (a name
-    // listed twice gets one table and two plan entries).
+    // One table and one plan entry per line, replacing the tables there were. With
+    // setOneTablePerName (the administration tool), a name listed twice gets one table and two
+    // plan entries.
     void createTables(const std::vector<std::string>& names);
+    void setOneTablePerName(bool once) { m_oneTablePerName = once; }
     // Drops every table (the session was lost).
     void clear();
 
@@ -73,6 +75,7 @@ private:
     StartupSequence& m_startup;
     Clock m_now;
     records::RangeChecks m_checks;
+    bool m_oneTablePerName = false;
     std::vector<std::unique_ptr<records::TGFBaseC>> m_tables;
 };
 

@@ -17,6 +17,7 @@ Administration::Administration(client::SessionPort& session, AdministrationView&
     : m_session(session), m_view(view), m_now(std::move(now)), m_update(std::move(update)),
       m_tableSet(m_session, m_plan, m_startup, m_now, records::RangeChecks::Raise)
 {
+    m_tableSet.setOneTablePerName(true);
     registerHandlers();
 }
 
