@@ -1,5 +1,6 @@
 #include "map/core/tch_file.h"
 
+#include "records/atomic_file.h"
 #include "records/byteio.h"
 
 #include <cerrno>
@@ -53,19 +54,6 @@ private:
     int m_fd;
 };
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 } // namespace
 
@@ -172,18 +160,7 @@ TchStatus writeCalibrationFile(const std::string& path, const std::vector<Calibr
 {
     if (points.size() > static_cast<std::size_t>(MaxCalibrationPoints))
         return TchStatus::WriteFailed;
-    const std::string bytes = serializeCalibration(points);
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (file.get() < 0)
-        return TchStatus::WriteFailed;
-    const bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
-    if (!file.close() || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return TchStatus::WriteFailed;
-    }
-    return TchStatus::Ok;
+    return records::replaceFile(path, serializeCalibration(points)) ? TchStatus::Ok : TchStatus::WriteFailed;
 }
 
 } // namespace drawmap
