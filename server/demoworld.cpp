@@ -9,6 +9,7 @@
 #include "records/tcryptlib.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <map>
 
@@ -196,6 +197,9 @@ private:
         mes.addColumn({"mesto", gfInteger});
         mes.addColumn({"mesto_2", gfInteger});
         mes.addColumn({"mesto_3", gfInteger});
+        // Where the object stands, in degrees: after every field the workstation reads by position.
+        mes.addColumn({"lon", gfDouble});
+        mes.addColumn({"lat", gfDouble});
 
         const uint32_t n = std::min(m_options.objects, MaxDemoObjects);
         mes.reserve(n);
@@ -360,6 +364,28 @@ private:
 
 } // namespace
 
+ObjectPlace objectPlace(int32_t cityNumber, int64_t objectNumber)
+{
+    const geography::City* city = geography::city(cityNumber);
+    if (!city)
+        return {};
+    // A scrambled object number gives a point spread evenly over a disc around the centre; bigger
+    // cities get wider discs.
+    uint64_t h = static_cast<uint64_t>(objectNumber) + 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    constexpr double Pi = 3.14159265358979323846;
+    constexpr double KmPerDegree = 111.2;
+    const double angle = static_cast<double>(h & 0xFFFFFFFFu) / 4294967296.0 * 2 * Pi;
+    const double spread = std::sqrt(static_cast<double>(h >> 32) / 4294967296.0);
+    const double radiusKm = (2.0 + 1.2 * std::sqrt(static_cast<double>(city->weight))) * spread;
+    const double latitude = city->latitude + radiusKm * std::sin(angle) / KmPerDegree;
+    const double longitude = city->longitude
+        + radiusKm * std::cos(angle) / (KmPerDegree * std::cos(city->latitude * Pi / 180));
+    return {longitude, latitude};
+}
+
 World generateWorld(const WorldOptions& options)
 {
     return Generator(options).run();
@@ -385,6 +411,11 @@ std::size_t addObject(World& world, const ObjectFields& fields)
     mes.column(9).setInteger(row, fields.mesto[0]);
     mes.column(10).setInteger(row, fields.mesto[1]);
     mes.column(11).setInteger(row, fields.mesto[2]);
+    const ObjectPlace place = objectPlace(enterprise.cityNumber, number);
+    if (Column* lon = mes.find("lon"))
+        lon->setReal(row, place.longitude);
+    if (Column* lat = mes.find("lat"))
+        lat->setReal(row, place.latitude);
     return row;
 }
 

@@ -35,8 +35,19 @@ struct ObjectFields
     int32_t mesto[3] = {0, 0, 0};
 };
 
+// Where an object of a city stands (degrees): a point near the city centre that depends only on
+// the city and the object number, so every run places the same object in the same street. (0, 0)
+// for a city the geography does not know.
+struct ObjectPlace
+{
+    double longitude = 0;
+    double latitude = 0;
+};
+ObjectPlace objectPlace(int32_t cityNumber, int64_t objectNumber);
+
 // Appends an object to "mes" (next "n_abs", next object number of its enterprise) and returns its
-// row. The city and agency texts come from the enterprise. The change is not logged here.
+// row. The city and agency texts and the place come from the enterprise. The change is not
+// logged here.
 std::size_t addObject(World& world, const ObjectFields& fields);
 
 } // namespace msgserver

@@ -54,7 +54,8 @@ bool endsWithRawLogout(std::string_view bytes)
 MsgServer::MsgServer(World world, ServerOptions options)
     : m_options(std::move(options)), m_world(std::move(world)),
       m_responder(m_world, m_options.clock ? m_options.clock : std::function<double()>(oleNow)), m_control(*this),
-      m_simulator(m_options.simulateSeed, m_options.simulateSeconds), m_frameBudget(m_options.frameMemory),
+      m_simulator(m_options.simulateSeed, m_options.simulateSeconds),
+      m_tiles(collectFeatures(m_world), m_options.tiles), m_frameBudget(m_options.frameMemory),
       m_loginThrottle(m_options.loginThrottle)
 {
     if (!m_options.clock)
@@ -237,6 +238,7 @@ void MsgServer::serve(Connection& connection)
     options.cancelled = [this] { return m_stopping.load(); };
     options.budget = &m_frameBudget;
     bool loggedIn = false;
+    TileAllowance tileAllowance = m_tiles.newAllowance();
     auto lastAnswer = SteadyClock::now();
     std::string reason = "closed the connection";
     try {
@@ -306,6 +308,8 @@ void MsgServer::serve(Connection& connection)
                 loggedIn = connection.state.loggedIn;
             }
             frame.packet = std::string(); // the request's memory goes before the answer's comes
+            if (answer.tiles && decoded.tiles)
+                answer = m_tiles.answer(*decoded.tiles, tileAllowance, SteadyClock::now());
             if (!event.empty())
                 log("client " + connection.peer + ": " + event);
             if (refusedLogin) {

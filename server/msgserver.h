@@ -5,13 +5,14 @@
 // Each connection reads one frame at a time (plain or compressed), answers it with exactly one
 // packet, and keeps its own position in the world's change log, so every change reaches every
 // client in its later answers. With the simulator on, one more thread steps it a few times a
-// second under the world's lock.
+// second under the world's lock. Map tiles are drawn outside that lock.
 
 #include "alarm_simulator.h"
 #include "control.h"
 #include "login_throttle.h"
 #include "responder.h"
 #include "socket.h"
+#include "tile_service.h"
 #include "world.h"
 
 #include "link/frame_budget.h"
@@ -54,6 +55,7 @@ struct ServerOptions
     std::chrono::milliseconds partialFrameTimeout{10000}; // a begun header that is not finished
     std::chrono::milliseconds idleTimeout{60000};  // no complete request at all
     LoginThrottleOptions loginThrottle;
+    TileServiceOptions tiles;
 };
 
 class MsgServer final : public ServerControl
@@ -81,6 +83,8 @@ public:
     std::size_t dropAll() override;
     std::size_t clientCount() const override;
     double localNow() const override;
+
+    const TileService& tiles() const { return m_tiles; }
 
 private:
     struct Connection
@@ -119,6 +123,7 @@ private:
     Responder m_responder;
     ControlCommands m_control;
     AlarmSimulator m_simulator; // guarded by m_mutex
+    TileService m_tiles;        // its own lock; the tiles show the world as it was at the start
 
     serverlink::FrameMemoryBudget m_frameBudget;
     LoginThrottle m_loginThrottle;

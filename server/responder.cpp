@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "object_events.h"
 #include "tablewire.h"
+#include "unit_simulator.h"
 #include "write_rights.h"
 #include "writes.h"
 
@@ -78,6 +79,8 @@ DecodedRequest Responder::decode(CommandCode command, std::string_view payload)
             message.number = container.GetInt64(main, numberField, 0);
         message.ip = container.GetText(main, container.FieldIndex(main, "ip"), 0);
         message.file = container.GetText(main, container.FieldIndex(main, "file"), 0);
+        if (message.command == drawmap::TileRequestCommand)
+            decoded.tiles = drawmap::parseTileRequest(payload);
         decoded.message = std::move(message);
         break;
     }
@@ -148,6 +151,8 @@ Answer Responder::answer(ClientState& client, CommandCode command, std::string_v
     case Cmd_DirectoryChanged:
         return directoryChange(client, payload, decoded.writeTarget);
     case Cmd_Message:
+        if (decoded.tiles)
+            return Answer{Cmd_Updates, std::string(1, '\0'), true};
         return decoded.message ? message(client, payload, *decoded.message) : neutral();
     default:
         return neutral();
@@ -320,6 +325,8 @@ Answer Responder::message(ClientState& client, std::string_view payload, const D
     }
     if (command == Message_GetMapList || command == Message_GetMap)
         return mapMessage(client, request);
+    if (command == drawmap::UnitsRequestCommand)
+        return {Cmd_Message, drawmap::buildUnitsAnswer(unitPositions(m_clock()))};
     if (command != Message_Confirm && command != Message_ConfirmByUnit)
         return neutral();
     const int64_t number = request.number.value_or(0);

@@ -11,6 +11,7 @@
 
 #include "link/commands.h"
 #include "link/payloads.h"
+#include "map/core/tile_messages.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,9 @@ struct Answer
 {
     serverlink::CommandCode command = serverlink::Cmd_Updates;
     std::string payload;
+    // The request asked for map tiles: the server draws them after it has let go of the world's
+    // lock and sends them instead of this (empty) answer.
+    bool tiles = false;
 };
 
 // Limits of one status answer or update bundle; what does not fit waits for the next poll.
@@ -66,6 +70,7 @@ struct DecodedRequest
         std::string file;               // "file": the map a "Mes_GetMap" asks for
     };
     std::optional<Message> message;     // Cmd_Message
+    std::optional<drawmap::TileRequest> tiles; // a "Get_OSM" message
     std::vector<serverlink::ArchiveRecord> archiveRecords; // Cmd_StatusPoll
     std::string writeTarget;            // the table or directory a write names
 };
