@@ -4,15 +4,16 @@
 # demo folder with the demo sounds. Closing the workstation stops the server. Extra arguments go
 # to msgserver (--objects N, --seed N, --simulate SECONDS, ...).
 #
-#   bash scripts/run.sh [alarmdesk|users] [MSGSERVER ARGUMENTS...]
+#   bash scripts/run.sh [alarmdesk|users|mapview] [MSGSERVER ARGUMENTS...]
 #
-# With "users" the administration tool opens instead; a msgserver that already listens on the
-# port (for example one that a running workstation uses) is used as it is.
+# With "users" the administration tool opens instead, with "mapview" the map view with the tile
+# map that msgserver draws; for both a msgserver that already listens on the port (for example
+# one that a running workstation uses) is used as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=alarmdesk
-if [ "${1:-}" = users ] || [ "${1:-}" = alarmdesk ]; then
+if [ "${1:-}" = users ] || [ "${1:-}" = alarmdesk ] || [ "${1:-}" = mapview ]; then
   program=$1
   shift
 fi
@@ -31,8 +32,8 @@ printf '[ServerHost]\r\nAddress=127.0.0.1\r\nPort=%s\r\nPacketSize=64000\r\nComp
        "$port" > "$demo/setup.ini"
 
 server=
-if [ "$program" = users ] && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-  echo "A server already listens on 127.0.0.1:$port: users connects to it."
+if [ "$program" != alarmdesk ] && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  echo "A server already listens on 127.0.0.1:$port: $program connects to it."
 else
   # The stand-in server's day archive lives only as long as the server: a new server writes a new
   # day, so the workstation's copy of the old one (kept per server address) is dropped.
@@ -81,6 +82,14 @@ if [ "$program" = users ]; then
   echo "password 9999; the password 7777 belongs to a level without this tool and is refused."
   echo "Closing users ends it${server:+ and stops the server it started}."
   (cd "$demo" && "../release/users/users")
+  exit 0
+fi
+
+if [ "$program" = mapview ]; then
+  echo "Starting mapview in $demo. Log in with the password 1111; the tile map of Иваново fills"
+  echo "from the server (tiles kept in $demo/tiles), with the server's objects and moving units."
+  echo "Closing mapview ends it${server:+ and stops the server it started}."
+  (cd "$demo" && "../release/map/mapview")
   exit 0
 fi
 
