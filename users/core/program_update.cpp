@@ -1,5 +1,6 @@
 #include "program_update.h"
 
+#include "records/atomic_file.h"
 #include "records/byteio.h"
 
 #include <fcntl.h>
@@ -49,24 +50,6 @@ bool inside(uint64_t offset, uint64_t count, uint64_t entrySize, uint64_t fileSi
     if (count == 0)
         return true;
     return entrySize != 0 && count <= (fileSize - offset) / entrySize;
-}
-
-std::string systemError(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 } // namespace
@@ -120,37 +103,12 @@ ProgramUpdateResult replaceProgramFile(const std::filesystem::path& program, std
     if (::stat(program.c_str(), &old) == 0)
         mode = (old.st_mode & 07777) | S_IXUSR | S_IRUSR;
 
-    const std::filesystem::path folder = program.parent_path().empty() ? "." : program.parent_path();
-    const std::filesystem::path temporary = folder / (program.filename().string() + ".new-" + std::to_string(::getpid()));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
-    if (fd < 0) {
-        result.error = systemError("cannot create " + temporary.string());
-        return result;
-    }
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
-    if (!written)
-        result.error = systemError("cannot write " + temporary.string());
-    if (::close(fd) != 0 && written)
-        result.error = systemError("cannot close " + temporary.string());
-    if (!result.error.empty()) {
-        ::unlink(temporary.c_str());
-        return result;
-    }
     // The old file stays beside it as "<name>d" (a link to the same bytes, so nothing is copied).
     const std::filesystem::path backup = program.string() + "d";
     ::unlink(backup.c_str());
     (void)::link(program.c_str(), backup.c_str());
-    if (::rename(temporary.c_str(), program.c_str()) != 0) {
-        result.error = systemError("cannot rename " + temporary.string() + " over " + program.string());
-        ::unlink(temporary.c_str());
+    if (!records::replaceFile(program, bytes, &result.error, mode))
         return result;
-    }
-    // The rename itself is made durable too.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
     result.replaced = true;
     return result;
 }
