@@ -3,12 +3,9 @@
 #include "records/atomic_file.h"
 #include "records/byteio.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 
 namespace users {
 namespace {
