@@ -8,6 +8,8 @@
 
 #include "records/cp1251.h"
 
+#include <program_version.h>
+
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -27,6 +29,7 @@ const char* const Usage =
     "usage: msgserver [--listen ADDRESS] [--port N] [--control-port N] [--seed N] [--objects N]\n"
     "                 [--history-days N] [--simulate SECONDS] [--quiet] [--list-users]\n"
     "                 [--max-clients N] [--idle-timeout SECONDS] [--write-sounds DIR] [--help]\n"
+    "                 [--version]\n"
     "\n"
     "  --listen ADDRESS    IPv4 address to listen on (default 127.0.0.1)\n"
     "  --port N            port of the clients (default 12543; 0 takes a free one)\n"
@@ -42,7 +45,8 @@ const char* const Usage =
     "  --quiet             no log lines on standard error\n"
     "  --list-users        print the demo users (password, name, level, workplace level) and exit\n"
     "  --write-sounds DIR  write DIR/att.wav, DIR/pr.wav and DIR/sound/<object name>.wav for a few\n"
-    "                      objects of the demo world of --seed and --objects, and exit\n";
+    "                      objects of the demo world of --seed and --objects, and exit\n"
+    "  --version           print the version and exit\n";
 
 struct Arguments
 {
@@ -81,6 +85,9 @@ Arguments parse(int argc, char** argv)
         };
         if (arg == "--help" || arg == "-h") {
             std::cout << Usage;
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::cout << "msgserver " << PROGRAM_VERSION << "\n";
             std::exit(0);
         } else if (arg == "--listen") {
             a.server.listenAddress = value();

@@ -3,6 +3,8 @@
 #include "mapview_app.h"
 #include "mapview_options.h"
 
+#include <program_version.h>
+
 #include <QApplication>
 
 #include <cstdio>
@@ -14,6 +16,10 @@ int main(int argc, char** argv)
     const mapview::CommandLine line = mapview::parseCommandLine(argc, argv);
     if (line.help) {
         std::fputs(mapview::usageText(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("mapview %s\n", PROGRAM_VERSION);
         return 0;
     }
     if (!line.error.empty()) {

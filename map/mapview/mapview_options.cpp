@@ -32,6 +32,7 @@ const char* usageText()
            "  --zoom LEVEL    its tile level, 3 to 18 (default 12)\n"
            "  --cache FOLDER  the tile cache (default: tiles/ in the current folder)\n"
            "  --help          this text\n"
+           "  --version       the program's file version (the one the login sends)\n"
            "  On the map: keypad + and - zoom, the right button drags, Shift + left click\n"
            "  picks calibration points; the button over a map switches region drawing on.\n";
 }
@@ -43,6 +44,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             line.help = true;
+            return line;
+        }
+        if (arg == "--version") {
+            line.version = true;
             return line;
         }
         const bool takesValue = arg == "--lon" || arg == "--lat" || arg == "--zoom" || arg == "--cache";

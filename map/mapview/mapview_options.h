@@ -11,6 +11,7 @@ struct CommandLine
 {
     MapviewOptions options;
     bool help = false;
+    bool version = false;   // --version: print the file version and stop
     std::string error;   // why the line was refused; empty when it was taken
 };
 

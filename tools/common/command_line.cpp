@@ -1,5 +1,7 @@
 #include "tools/common/command_line.h"
 
+#include <program_version.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -107,6 +109,7 @@ void printUsage(std::ostream& out, std::string_view program, std::string_view in
     out << intro << "\n\ncommands:\n";
     for (const auto& command : commandTable())
         out << "  " << program << " " << command.synopsis << "\n      " << command.summary << "\n";
+    out << "  " << program << " --help | --version\n      this text, or the program's version\n";
     out << "\n" << exitNote << "\n";
 }
 
@@ -121,6 +124,10 @@ int runCommandLine(std::string_view program, std::string_view intro, std::string
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printUsage(std::cout, program, intro, exitNote);
+        return ExitOk;
+    }
+    if (args[0] == "--version") {
+        std::cout << program << " " << PROGRAM_VERSION << "\n";
         return ExitOk;
     }
     for (const auto& command : commandTable()) {

@@ -62,7 +62,7 @@ private:
 // Parses decimal or 0x-prefixed hexadecimal; nullopt when the whole text is not a number.
 std::optional<long long> parseInteger(std::string_view text);
 
-// main of a tool: --help, the command by its name, usage errors. `intro` is the first usage line.
+// main of a tool: --help, --version, the command by its name, usage errors. `intro` is the first usage line.
 int runCommandLine(std::string_view program, std::string_view intro, std::string_view exitNote, int argc, char** argv);
 
 } // namespace cli
