@@ -2,7 +2,9 @@
 
 #include <INIReader.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace client {
 
@@ -24,6 +26,14 @@ std::string cut(std::string text, std::size_t length)
     if (text.size() > length)
         text.resize(length);
     return text;
+}
+
+// The leading integer of the text, 0 when there is none; a number beyond int is held at its
+// bound (atoi would leave that undefined).
+int widthValue(const std::string& text)
+{
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -52,7 +62,7 @@ std::vector<GridColumn> readGridColumns(const std::filesystem::path& file)
             column.percent = true;
             std::erase(width, '%');
         }
-        column.width = std::atoi(width.c_str());
+        column.width = widthValue(width);
         columns.push_back(std::move(column));
     }
     return columns;
