@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the Debian package built from it (scripts/package.sh).
 #
-#   bin/                               the six programs
+#   bin/                               the six programs; users as alarmdesk-users, since Debian's
+#                                      coreutils owns /usr/bin/users
 #   share/alarmdesk/demo/              a sample setup.ini, the alarm sounds att.wav and pr.wav and a
 #                                      few objects' own sounds in sound/ (msgserver's demo world)
 #   share/applications/, share/icons/  menu entries and icons of alarmdesk, users and mapview
@@ -13,11 +14,20 @@ include(GNUInstallDirs)
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(demo_install_dir ${CMAKE_INSTALL_DATADIR}/alarmdesk/demo)
 
+# The name each program is installed under (the tests run them by it).
 foreach(program alarmdesk users mapview msgserver linktool maptool)
+    set(installed_name_of_${program} ${program})
+endforeach()
+set(installed_name_of_users alarmdesk-users)
+
+foreach(program alarmdesk mapview msgserver linktool maptool)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
+if(TARGET users)
+    install(PROGRAMS $<TARGET_FILE:users> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${installed_name_of_users})
+endif()
 
 install(FILES ${packaging_dir}/setup.ini DESTINATION ${demo_install_dir})
 
@@ -49,9 +59,10 @@ foreach(page msgserver linktool maptool)
     endif()
 endforeach()
 
-# The Debian package. Its dependencies are the runtime packages of the libraries the programs link
-# (found with dpkg -S on them, Debian 12), plus Qt's platform plugins, without which the windowed
-# programs cannot open a window.
+# The Debian package. Its dependencies are the runtime packages of the libraries the programs name
+# (dpkg -S on them, Debian 12; the lowest versions as dpkg-shlibdeps gives them), plus Qt's platform
+# plugins, without which the windowed programs cannot open a window. scripts/package.sh checks the
+# list against the built programs before it packs.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME alarmdesk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -68,7 +79,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.36), libstdc++6 (>= 12), libgcc-s1, zlib1g, libinireader0, libinih1, libalglib3.19, \
-libqt6core6 (>= 6.4.2), libqt6gui6 (>= 6.4.2), libqt6widgets6 (>= 6.4.2), libqt6multimedia6 (>= 6.4.2), \
-qt6-qpa-plugins")
+    "libc6 (>= 2.35), libstdc++6 (>= 11), libgcc-s1 (>= 3.4), zlib1g (>= 1:1.2.0), libinireader0 (>= 48), \
+libalglib3.19 (>= 3.19.0), libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.1.2), libqt6widgets6 (>= 6.3.0), \
+libqt6multimedia6 (>= 6.2.1), qt6-qpa-plugins")
 include(CPack)

@@ -19,7 +19,9 @@ depends=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_DEPENDS "\(.*\)")$/\1/p' "$build/C
 if [ -z "$depends" ]; then
   echo "package.sh: no CPACK_DEBIAN_PACKAGE_DEPENDS in $build/CPackConfig.cmake"; exit 1
 fi
+names=$(sed 's/ ([^)]*)//g; s/, */\n/g' <<< "$depends")
 missing=()
+owners=()
 for program in alarmdesk users mapview msgserver linktool maptool; do
   binary=$(find "$build" -type f -name "$program" -perm -u+x | head -n 1)
   [ -n "$binary" ] || { echo "package.sh: $program was not built"; exit 1; }
@@ -30,7 +32,8 @@ for program in alarmdesk users mapview msgserver linktool maptool; do
     owner=$(dpkg -S "$(readlink -f "$library")" 2>/dev/null | head -n 1 | cut -d: -f1 || true)
     [ -n "$owner" ] || owner=$(dpkg -S "$library" 2>/dev/null | head -n 1 | cut -d: -f1 || true)
     [ -n "$owner" ] || { echo "package.sh: no Debian package holds $library ($program)"; exit 1; }
-    grep -qE "(^|, )$owner( |,|\$)" <<< "$depends" || missing+=("$owner ($program: $needed)")
+    owners+=("$owner")
+    grep -qxF "$owner" <<< "$names" || missing+=("$owner ($program: $needed)")
   done
 done
 if [ ${#missing[@]} -ne 0 ]; then
@@ -39,10 +42,12 @@ if [ ${#missing[@]} -ne 0 ]; then
   exit 1
 fi
 
+echo "The programs' libraries come from: $(printf '%s\n' "${owners[@]}" | sort -u | tr '\n' ' ')"
+
 (cd "$build" && cpack -G DEB)
 deb=$(ls -t "$build"/*.deb | head -n 1)
 echo
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb" Package Version Architecture Depends
 echo
 echo "Package: $deb"
 echo "Install it with: apt install ./$deb"

@@ -3,7 +3,7 @@
 # layout, and runs each installed program's --version and --help from the prefix, without a
 # display (the windowed programs must answer both before they need one).
 #
-#   install_test.sh BUILD_DIR VERSION PROGRAM...
+#   install_test.sh BUILD_DIR VERSION PROGRAM:INSTALLED_NAME...
 set -euo pipefail
 
 build=$1
@@ -35,10 +35,12 @@ grep -q '^\[ServerHost\]' "$prefix/share/alarmdesk/demo/setup.ini" || fail "setu
 [ "$(head -c 4 "$prefix/share/alarmdesk/demo/att.wav")" = RIFF ] || fail "att.wav is not a WAV file"
 
 # Programs run from the prefix only, with nothing that would give them a display.
-for program in "${programs[@]}"; do
-  binary="$prefix/bin/$program"
+for entry in "${programs[@]}"; do
+  program=${entry%%:*}
+  installed=${entry#*:}
+  binary="$prefix/bin/$installed"
   if [ ! -x "$binary" ]; then
-    fail "bin/$program is not installed"
+    fail "bin/$installed ($program) is not installed"
     continue
   fi
   before=$failures
@@ -57,7 +59,7 @@ for program in "${programs[@]}"; do
     alarmdesk | users | mapview)
       desktop=$prefix/share/applications/$([ "$program" = alarmdesk ] && echo alarmdesk || echo "alarmdesk-$program").desktop
       [ -f "$desktop" ] || fail "no menu entry for $program"
-      [ -f "$desktop" ] && ! grep -q "^Exec=$program\\b" "$desktop" && fail "the menu entry of $program does not start it"
+      [ -f "$desktop" ] && ! grep -q "^Exec=$installed\\b" "$desktop" && fail "the menu entry of $program does not start bin/$installed"
       icon=$(sed -n 's/^Icon=//p' "$desktop" 2>/dev/null)
       [ -n "$icon" ] && [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon for $program"
       ;;
@@ -74,4 +76,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1
 fi
-echo "installed and ran: ${programs[*]}"
+echo "installed and ran: ${programs[*]%%:*}"
