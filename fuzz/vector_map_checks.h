@@ -22,7 +22,7 @@ inline void checkTable(const drawmap::ShapeTable& t)
     check(t.firstPoint.size() == n + 1);
     check(t.firstPoint.front() == 0 && t.firstPoint.back() == t.xs.size());
     check(t.origin.size() == n && t.penStyle.size() == n && t.brushStyle.size() == n && t.centreX.size() == n &&
-          t.centreY.size() == n && t.cells.size() == n && t.largestZoom.size() == n);
+          t.centreY.size() == n && t.cells.size() == n && t.largestZoom.size() == n && t.bounds.size() == n);
     for (std::size_t s = 0; s < n; ++s)
         check(t.begin(s) < t.end(s));   // the readers add no shape without points
 }

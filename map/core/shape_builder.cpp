@@ -39,6 +39,7 @@ std::size_t ShapeBuilder::commit(const ShapeStyle& style)
     m_table.centreY.push_back(style.centreY);
     m_table.cells.emplace_back();
     m_table.largestZoom.push_back(0);
+    m_table.bounds.emplace_back();
     m_start = m_table.xs.size();
     return m_table.shapeCount() - 1;
 }

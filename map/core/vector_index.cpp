@@ -151,6 +151,7 @@ void computeVectorIndex(VectorMap& map)
     index.extent = computeExtent(shapes);
     std::fill(shapes.cells.begin(), shapes.cells.end(), CellMask{});
     std::fill(shapes.largestZoom.begin(), shapes.largestZoom.end(), 0);
+    std::fill(shapes.bounds.begin(), shapes.bounds.end(), ShapeBounds{});
     if (!index.extent.valid())
         return;
     index.cellWidth = static_cast<int32_t>(rangeX(index.extent) / IndexCellsPerSide);
@@ -161,6 +162,7 @@ void computeVectorIndex(VectorMap& map)
         if (shapes.begin(shape) == shapes.end(shape))
             continue;
         const Box box = shapeBox(shapes, shape);
+        shapes.bounds[shape] = {box.minX, box.maxX, box.minY, box.maxY};
         const int c0 = cellColumn(index, box.minX);
         const int c1 = cellColumn(index, box.maxX);
         const int r0 = cellRow(index, box.minY);

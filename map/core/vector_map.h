@@ -59,6 +59,15 @@ struct Extent
     bool valid() const { return minX <= maxX && minY <= maxY; }
 };
 
+// The bounding box of a shape in map units (filled by the index computation).
+struct ShapeBounds
+{
+    int32_t minX = 0;
+    int32_t maxX = -1;
+    int32_t minY = 0;
+    int32_t maxY = -1;
+};
+
 // All shapes of one frame. Shape i owns points [firstPoint[i], firstPoint[i + 1]).
 struct ShapeTable
 {
@@ -73,6 +82,7 @@ struct ShapeTable
     std::vector<int32_t> centreY;
     std::vector<CellMask> cells;
     std::vector<int32_t> largestZoom;
+    std::vector<ShapeBounds> bounds;
 
     std::size_t shapeCount() const { return type.size(); }
     std::size_t pointCount() const { return xs.size(); }

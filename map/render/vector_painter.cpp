@@ -30,26 +30,47 @@ int32_t saturate(double value)
     return static_cast<int32_t>(value);
 }
 
-// The cells a screen can see: the window of map units under it, tested against the index. Frames
-// drawn with the latitude correction skip the test (their horizontal scale varies with Y).
-CellMask visibleMask(const Screen& screen, const MapFrame& frame, int64_t zoom)
+// The window of map units a screen can see. Frames drawn with the latitude correction have no
+// window (their horizontal scale varies with Y): everything is tested as visible.
+struct MapWindow
 {
+    bool everything = false;
+    int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+
+    bool overlaps(const ShapeBounds& b) const
+    {
+        return everything || (b.minX <= x1 && b.maxX >= x0 && b.minY <= y1 && b.maxY >= y0);
+    }
+};
+
+MapWindow windowOf(const Screen& screen, const MapFrame& frame, int64_t zoom)
+{
+    MapWindow w;
     if (frame.latitudeScaling) {
+        w.everything = true;
+        return w;
+    }
+    w.x0 = int64_t{screen.originX} * zoom;
+    w.x1 = (int64_t{screen.width()} + screen.originX + 1) * zoom;
+    w.y0 = int64_t{screen.originY} * zoom;
+    w.y1 = (int64_t{screen.height()} + screen.originY + 1) * zoom;
+    if (frame.flipY) {
+        // Stored Y values are read as max Y - Y, so the window flips too.
+        const int64_t maxY = frame.extent().maxY;
+        std::tie(w.y0, w.y1) = std::pair{maxY - w.y1, maxY - w.y0};
+    }
+    return w;
+}
+
+// The cells of the index the window touches: a first, cheap test before a shape's own box.
+CellMask visibleMask(const MapWindow& w, const MapFrame& frame)
+{
+    if (w.everything) {
         CellMask all;
         all.words.fill(~uint64_t{0});
         return all;
     }
-    const int64_t x0 = int64_t{screen.originX} * zoom;
-    const int64_t x1 = (int64_t{screen.width()} + screen.originX + 1) * zoom;
-    int64_t y0 = int64_t{screen.originY} * zoom;
-    int64_t y1 = (int64_t{screen.height()} + screen.originY + 1) * zoom;
-    if (frame.flipY) {
-        // Stored Y values are read as max Y - Y, so the window flips too.
-        const int64_t maxY = frame.extent().maxY;
-        std::tie(y0, y1) = std::pair{maxY - y1, maxY - y0};
-    }
-    return visibleCells(frame.vector.index, saturate(static_cast<double>(x0)), saturate(static_cast<double>(x1)),
-                        saturate(static_cast<double>(y0)), saturate(static_cast<double>(y1)));
+    return visibleCells(frame.vector.index, w.x0, w.x1, w.y0, w.y1);
 }
 
 } // namespace
@@ -63,7 +84,8 @@ VectorRenderStats VectorPainter::render(QImage& surface, const Screen& screen, c
         return stats;
 
     const int64_t zoom = std::max(screen.zoomVector, 1);
-    const CellMask visible = visibleMask(screen, frame, zoom);
+    const MapWindow window = windowOf(screen, frame, zoom);
+    const CellMask visible = visibleMask(window, frame);
     const bool corrected = frame.latitudeScaling;
     const bool flip = frame.flipY && !corrected;
     const int64_t maxY = frame.extent().maxY;
@@ -85,7 +107,7 @@ VectorRenderStats VectorPainter::render(QImage& surface, const Screen& screen, c
             continue;   // a record kind the layer format does not define
         if (fromLayerFile && shapes.largestZoom[i] < zoom)
             continue;
-        if (!shapes.cells[i].intersects(visible))
+        if (!shapes.cells[i].intersects(visible) || !window.overlaps(shapes.bounds[i]))
             continue;
 
         m_points.clear();
