@@ -383,6 +383,14 @@ std::optional<std::string> cl::receiveFrame(FrameStatus& status)
         return std::nullopt;
     FrameReadOptions options;
     options.headerTimeoutMs = m_profile.frameTimeoutMs;
+    // The wait for a header cannot be cancelled, so it ends no later than the watchdog would
+    // find the link silent: the loss is then shown within the watchdog's time, not up to a
+    // frame time-out after it.
+    if (m_profile.watchdogInSession) {
+        const int64_t last = std::max<int64_t>(m_lastValidMs, m_lastBytesMs);
+        const int64_t untilSilent = last + m_profile.watchdogIdleMs + 1 - m_wiring.clock.monotonicMs();
+        options.headerTimeoutMs = static_cast<int>(std::clamp<int64_t>(untilSilent, 1, options.headerTimeoutMs));
+    }
     options.pieceTimeoutMs = m_transport->readTimeoutMs();
     options.maxPieceTimeouts = m_profile.maxPieceTimeouts;
     // A stop, or the watchdog finding the link silent, ends a frame that trickles in.

@@ -51,6 +51,7 @@ namespace {
 constexpr int WatchdogMs = 10000;      // the workstation's watchdog: silence longer than this is a lost link
 constexpr int ReconnectPauseMs = 5000; // between its connection attempts
 constexpr int PollMs = 1000;
+constexpr int ShowingMs = 500;         // from the session's finding the link lost to the window showing it
 constexpr int GiveUpMs = 60000;        // a workstation not back after this is a fault of its own
 constexpr int CutsPerPhase = 2;        // connections cut in a row, the first closed, the second reset
 
@@ -134,6 +135,7 @@ struct Figures
     std::vector<qint64> backAfterCutsMs; // the same after the cut connections in a row
     int linkLosses = 0;
     int cutsPlanned = 0;
+    std::vector<uint64_t> cutOffsets; // server bytes each cut connection passed on
 };
 
 std::string spread(std::vector<qint64> values)
@@ -299,14 +301,16 @@ TEST(FaultSoak, TheWorkstationThroughCyclingFaultsLosesAndDuplicatesNoConfirmati
     soak.pump(3000);
 
     std::mt19937 random(99);
-    // Cut positions walk the recorded session: offsets 0..63 (the first frames' headers) one by one, then
-    // a golden-ratio spread over the whole session, one cut per connection.
+    // Cut positions walk the recorded session, one cut per connection, taking turns: every offset
+    // from 0 up, one by one (the first frames' headers and bodies), and a golden-ratio spread over
+    // the whole session.
     uint64_t cutIndex = 0;
     auto nextCut = [&] {
         const uint64_t k = cutIndex++;
-        if (k < 64)
-            return k;
-        return static_cast<uint64_t>(std::fmod(static_cast<double>(k) * 0.6180339887, 1.0) * static_cast<double>(sessionBytes));
+        if (k % 2 == 0)
+            return k / 2;
+        return static_cast<uint64_t>(std::fmod(static_cast<double>(k / 2 + 1) * 0.6180339887, 1.0) *
+                                     static_cast<double>(sessionBytes));
     };
 
     enum Phase { Reset, HalfOpen, SlowClose, Down, Cuts, PhaseCount };
@@ -371,6 +375,7 @@ TEST(FaultSoak, TheWorkstationThroughCyclingFaultsLosesAndDuplicatesNoConfirmati
             std::vector<soak::FaultPlan> cuts;
             for (int i = 0; i < CutsPerPhase; ++i) {
                 const uint64_t offset = nextCut();
+                figures.cutOffsets.push_back(offset);
                 cuts.push_back({i % 2 == 1 ? soak::Fault::ResetAt : soak::Fault::CutAt, 0, 0, offset, 1});
                 ++figures.faults[i % 2 == 1 ? "reset-at-offset" : "cut-at-offset"];
                 ++figures.cutsPlanned;
@@ -390,7 +395,7 @@ TEST(FaultSoak, TheWorkstationThroughCyclingFaultsLosesAndDuplicatesNoConfirmati
         ASSERT_GE(lostAfter, 0) << "phase " << phase << ": the link was never shown lost";
         const qint64 detection = kind == Down ? downDetection : clock.elapsed() - silenceAt;
         if (kind == HalfOpen || kind == SlowClose) {
-            EXPECT_LE(detection, WatchdogMs + PollMs) << "phase " << phase << ": silence not shown lost in time";
+            EXPECT_LE(detection, WatchdogMs + ShowingMs) << "phase " << phase << ": silence not shown lost in time";
         }
         figures.detectionMs.push_back(detection);
         ++figures.linkLosses;
@@ -489,6 +494,10 @@ TEST(FaultSoak, TheWorkstationThroughCyclingFaultsLosesAndDuplicatesNoConfirmati
                 static_cast<unsigned long long>(counters.connections), static_cast<unsigned long long>(counters.cuts),
                 figures.cutsPlanned, static_cast<unsigned long long>(sessionBytes),
                 static_cast<unsigned long long>(counters.duplicatedFrames));
+    std::string offsets;
+    for (const uint64_t offset : figures.cutOffsets)
+        offsets += " " + std::to_string(offset);
+    std::printf("  cut offsets:%s\n", offsets.c_str());
     std::printf("  fires raised by the simulator %d; confirmations sent %zu, journalled by the workstation %d, "
                 "seen by the server %d; dropped with their link %d (of which the server had %d, re-confirmed %d); lost %d; "
                 "duplicated %d; pending %d\n",
