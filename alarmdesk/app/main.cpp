@@ -2,14 +2,13 @@
 
 #include "alarmdesk_app.h"
 
+#include "client/qt/program_start.h"
+
 #include <program_version.h>
 
 #include <QApplication>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <string_view>
 
 namespace {
 
@@ -26,26 +25,12 @@ const char* const Usage =
 
 int main(int argc, char** argv)
 {
+    const client::ProgramStartText text{"alarmdesk", Usage, PROGRAM_VERSION};
     // Answered before anything of Qt starts, so both work without a display.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--version") {
-            std::printf("alarmdesk %s\n", PROGRAM_VERSION);
-            return 0;
-        }
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
-    }
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !platform) {
-        std::fprintf(stderr,
-                     "alarmdesk: no display. Run it on a desktop, or without one under a virtual display:\n"
-                     "    xvfb-run -a ./alarmdesk\n"
-                     "(from the folder that holds its setup.ini).\n");
+    if (const auto status = client::answerInformationOptions(argc, argv, text))
+        return *status;
+    if (!client::displayAvailable(text, argv[0]))
         return 2;
-    }
     QApplication application(argc, argv);
     alarmdesk::app::AlarmdeskApp app(std::filesystem::current_path());
     app.start();

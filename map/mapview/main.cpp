@@ -3,12 +3,13 @@
 #include "mapview_app.h"
 #include "mapview_options.h"
 
+#include "client/qt/program_start.h"
+
 #include <program_version.h>
 
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 int main(int argc, char** argv)
@@ -18,19 +19,17 @@ int main(int argc, char** argv)
         std::fputs(mapview::usageText(), stdout);
         return 0;
     }
+    const client::ProgramStartText text{"mapview", mapview::usageText(), PROGRAM_VERSION};
     if (line.version) {
-        std::printf("mapview %s\n", PROGRAM_VERSION);
+        client::printVersion(text);
         return 0;
     }
     if (!line.error.empty()) {
         std::fprintf(stderr, "mapview: %s\n%s", line.error.c_str(), mapview::usageText());
         return 2;
     }
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "mapview: no display. Run it on a desktop, or under a virtual display:\n"
-                             "    xvfb-run -a ./mapview\n");
+    if (!client::displayAvailable(text, argv[0]))
         return 2;
-    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mapview"));
     mapview::MapviewOptions options = line.options;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix with `cmake --install`, checks the installed
 # layout, and runs each installed program's --version and --help from the prefix, without a
-# display (the windowed programs must answer both before they need one).
+# display (the windowed programs must answer both before they need one, and without one say how
+# to run them).
 #
 #   install_test.sh BUILD_DIR VERSION PROGRAM:INSTALLED_NAME...
 set -euo pipefail
@@ -57,6 +58,11 @@ for entry in "${programs[@]}"; do
 
   case $program in
     alarmdesk | users | mapview)
+      # Without a display a windowed program says how to run it, rather than failing inside Qt.
+      status=0
+      output=$(cd "$prefix" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$binary" 2>&1) || status=$?
+      [ "$status" -eq 2 ] || fail "$program without a display exits $status, not 2: ${output:0:200}"
+      [[ $output == "$program: no display."*"xvfb-run -a $binary"* ]] || fail "$program without a display printed '${output:0:200}'"
       desktop=$prefix/share/applications/$([ "$program" = alarmdesk ] && echo alarmdesk || echo "alarmdesk-$program").desktop
       [ -f "$desktop" ] || fail "no menu entry for $program"
       [ -f "$desktop" ] && ! grep -q "^Exec=$installed\\b" "$desktop" && fail "the menu entry of $program does not start bin/$installed"
