@@ -7,8 +7,7 @@
 #                                         runs, corpus sizes and findings (FUZZ_JOBS=2 runs two
 #                                         at a time)
 #   bash scripts/fuzz.sh list             the harnesses there are
-# Every run is bounded to 64 MB a single allocation (more only where the format allows more, see
-# malloc_limit) and 2 GB resident memory.
+# Every run is bounded to 64 MB a single allocation and 2 GB resident memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,15 +32,9 @@ configure() {
           -DBUILD_FUZZERS=ON -DBUILD_GUI=OFF -DBUILD_TESTING=ON >/dev/null
 }
 
-# The largest single allocation a run allows, in MB: 64, except where the format itself allows
-# more. A day archive part may hold 256 MB (MaxPartSize), and a chunk may place its bytes
-# anywhere inside that, so the archive harness gets that bound plus room.
-malloc_limit() {
-    case $1 in
-        archive_chunk) echo 320 ;;
-        *) echo 64 ;;
-    esac
-}
+# The largest single allocation a run allows, in MB. Every format is bounded by the bytes an
+# input holds; a day archive chunk may leave a gap of at most 1 MB (MaxArchiveGap).
+MallocLimitMb=64
 
 count_files() { find "$1" -maxdepth 1 -type f 2>/dev/null | wc -l; }
 
@@ -55,7 +48,7 @@ run_one() {
     before=$(count_files "$corpus")
     findings_before=$(count_files "$crashes")
     local status=0
-    nice "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -malloc_limit_mb="$(malloc_limit "$name")" \
+    nice "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -malloc_limit_mb=$MallocLimitMb \
         -rss_limit_mb=2048 -timeout=30 -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" >"$log" 2>&1 || status=$?
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
@@ -104,5 +97,5 @@ corpus="$build/corpus-$name"
 crashes="$build/crashes-$name"
 mkdir -p "$corpus" "$crashes"
 cp -n "fuzz/corpus/$name"/* "$corpus/" 2>/dev/null || true
-nice "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -malloc_limit_mb="$(malloc_limit "$name")" \
+nice "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -malloc_limit_mb=$MallocLimitMb \
     -rss_limit_mb=2048 -artifact_prefix="$crashes/" "$corpus"

@@ -100,15 +100,17 @@ std::optional<ChunkOutcome> DayArchive::applyChunk(std::string_view data)
     out.forOpenDay = true;
     std::size_t at = ChunkHeadSize;
     std::array<SentBytes, PartCount> sent{};
+    std::array<bool, PartCount> applied{};
     for (int p = 0; p < PartCount; ++p) {
         const PartSpan span = head->spans[p];
         std::string_view bytes;
         if (span.length > 0) {
             bytes = data.substr(at, static_cast<std::size_t>(span.length));
             at += bytes.size();
-            sent[p] = {static_cast<std::size_t>(span.offset), bytes};
         }
-        applyPart(static_cast<ArchivePart>(p), span.offset, span.length, bytes, out);
+        applied[p] = applyPart(static_cast<ArchivePart>(p), span.offset, span.length, bytes, out);
+        if (applied[p] && !bytes.empty())
+            sent[p] = {static_cast<std::size_t>(span.offset), bytes};
     }
     writeFiles(sent);
     if (head->spans[Part_Index].length == IndexUnchanged)
@@ -117,7 +119,7 @@ std::optional<ChunkOutcome> DayArchive::applyChunk(std::string_view data)
         m_header = readIndexHeader(m_parts[Part_Index], m_header, m_day);
 
     const PartSpan index = head->spans[Part_Index];
-    if (index.offset > 0 && head->spans[Part_Records].offset > 0 && index.length > 0) {
+    if (index.offset > 0 && head->spans[Part_Records].offset > 0 && index.length > 0 && applied[Part_Index]) {
         out.newEntries = true;
         out.newFrom = static_cast<std::size_t>(index.offset);
         out.newTo = out.newFrom + static_cast<std::size_t>(index.length);
@@ -126,7 +128,7 @@ std::optional<ChunkOutcome> DayArchive::applyChunk(std::string_view data)
     return out;
 }
 
-void DayArchive::applyPart(ArchivePart p, int32_t offset, int32_t length, std::string_view bytes, ChunkOutcome& out)
+bool DayArchive::applyPart(ArchivePart p, int32_t offset, int32_t length, std::string_view bytes, ChunkOutcome& out)
 {
     std::string& memory = m_parts[p];
     if (length == 0) {
@@ -136,17 +138,23 @@ void DayArchive::applyPart(ArchivePart p, int32_t offset, int32_t length, std::s
         m_received[p].clear();
         m_fileStale[p] = true;
         out.rebuildEventList = true;
-        return;
+        return true;
     }
     if (length < 0)
-        return;
+        return true;
     const auto from = static_cast<std::size_t>(offset);
+    // The request asks for each part from the end of what is held, so bytes far beyond the
+    // gap-free prefix come only from a broken or hostile server. They are refused: otherwise one
+    // chunk of a few bytes would make the workstation hold, and walk, up to 256 MB of nothing.
+    if (from > m_received[p].prefix() + MaxArchiveGap)
+        return false;
     if (memory.size() < from + bytes.size())
         memory.resize(from + bytes.size());
     memory.replace(from, bytes.size(), bytes);
     m_received[p].add(from, from + bytes.size());
     if (p == Part_Index)
         out.rebuildEventList = true;
+    return true;
 }
 
 void DayArchive::writeFiles(const std::array<SentBytes, PartCount>& sent)

@@ -23,6 +23,9 @@ namespace alarmdesk {
 inline constexpr std::size_t ChunkHeadSize = 55;
 // The index length the server sends when the index did not change; the event list is redrawn.
 inline constexpr int32_t IndexUnchanged = -2;
+// How far beyond the bytes received without a gap a chunk may place its part's bytes; a part that
+// starts further on is refused and the rest of the chunk applied.
+inline constexpr std::size_t MaxArchiveGap = std::size_t{1} << 20;
 
 // What applying one chunk asks of the rest of the workstation.
 struct ChunkOutcome
@@ -57,7 +60,8 @@ public:
 
     // Applies the chunk that starts at data[0] (`data` may run on past the chunk). nullopt when the
     // chunk is malformed or hostile (shorter than it announces, a negative offset, or reaching
-    // beyond MaxPartSize): then nothing has changed and nothing was allocated.
+    // beyond MaxPartSize): then nothing has changed and nothing was allocated. A part placed more
+    // than MaxArchiveGap beyond what arrived without a gap is left out, the others applied.
     std::optional<ChunkOutcome> applyChunk(std::string_view data);
 
     // Overwrites the first byte of the index entry at `position` with the start mark (memory only).
@@ -65,7 +69,8 @@ public:
 
 private:
     void publishRequest();
-    void applyPart(ArchivePart p, int32_t offset, int32_t length, std::string_view bytes, ChunkOutcome& out);
+    // False when the part's bytes were refused (they start too far beyond what arrived).
+    bool applyPart(ArchivePart p, int32_t offset, int32_t length, std::string_view bytes, ChunkOutcome& out);
     // What one chunk carried for a part: its offset and the server's bytes.
     struct SentBytes
     {

@@ -252,6 +252,38 @@ TEST(ArchiveChunk, HostileChunksChangeNothing)
     }
 }
 
+TEST(ArchiveChunk, APartPlacedFarBeyondWhatArrivedIsRefusedAndTheOthersApplied)
+{
+    const DayParts day = buildDay(2012, 3, 5, someEvents(3));
+    const DayParts more = buildDay(2012, 3, 5, someEvents(6));
+    const std::string tail = more.pool.substr(day.pool.size());
+    struct Case
+    {
+        const char* what;
+        std::size_t recordsGap; // how far beyond the received records the chunk's records start
+        bool recordsKept;
+    };
+    for (const Case& c : {Case{"a small gap is held in memory", 1000, true},
+                          Case{"a gap of exactly the bound", MaxArchiveGap, true},
+                          Case{"one byte beyond the bound", MaxArchiveGap + 1, false},
+                          Case{"near the end of a 256 MiB part", (std::size_t{1} << 28) - 4096, false}}) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        ASSERT_TRUE(f.archive.applyChunk(chunkOfWhole(Name, day)));
+        const std::size_t recordsAt = day.records.size() + c.recordsGap;
+        const auto outcome = f.archive.applyChunk(buildChunk(
+            Name, {Span{static_cast<int32_t>(day.pool.size()), static_cast<int32_t>(tail.size()), tail},
+                   Span{static_cast<int32_t>(recordsAt), 8, "recordsX"}, Span{}}));
+        ASSERT_TRUE(outcome);
+        // The pool's bytes continue what arrived: applied and written whatever the records did.
+        EXPECT_EQ(f.archive.part(Part_Pool), more.pool);
+        EXPECT_EQ(f.file(Part_Pool), more.pool);
+        EXPECT_EQ(f.archive.part(Part_Records).size(), c.recordsKept ? recordsAt + 8 : day.records.size());
+        EXPECT_EQ(f.file(Part_Records), day.records) << "nothing beyond a gap reaches the file";
+        EXPECT_EQ(f.requestSizes()[Part_Records], static_cast<int32_t>(f.archive.part(Part_Records).size()));
+    }
+}
+
 TEST(DayFilesOnDisk, AreAlwaysAPrefixOfTheServersParts)
 {
     Fixture f;
