@@ -163,7 +163,7 @@ public:
         while (timer.elapsed() < ms) {
             QTest::qWait(20);
             track();
-            if (m_operatorTimer.elapsed() > 150) {
+            if (m_operating && m_operatorTimer.elapsed() > 150) {
                 operate();
                 m_operatorTimer.restart();
             }
@@ -184,6 +184,8 @@ public:
     }
 
     bool linkShown() const { return m_main->isVisible(); }
+    // The operator stops confirming; what was sent is still followed.
+    void stopOperating() { m_operating = false; }
     int epoch() const { return m_epoch; }
     const std::vector<Sent>& sent() const { return m_sent; }
 
@@ -262,6 +264,7 @@ private:
     ui::MainWindow* m_main;
     QElapsedTimer m_operatorTimer = [] { QElapsedTimer t; t.start(); return t; }();
     bool m_wasShown = false;
+    bool m_operating = true;
     int m_epoch = 0;
     std::vector<Sent> m_sent;
 };
@@ -415,40 +418,79 @@ TEST(FaultSoak, TheWorkstationThroughCyclingFaultsLosesAndDuplicatesNoConfirmati
         soak.pump(2000 + static_cast<int>(random() % 2000));
     }
 
-    // A quiet end: no faults; every fire still burning gets confirmed and every answer arrives.
+    // A quiet end: no faults; every fire still burning gets confirmed, then the operator stops and
+    // the last answers arrive.
     plan({});
     soak.pump(8000);
+    soak.stopOperating();
+    soak.pump(2 * PollMs + 1000);
     const std::vector<Sent>& sent = soak.sent();
 
-    // The server's journal: confirmations per object number; alarms the simulator itself ended.
+    // The server's journal: confirmations per object number; alarms the simulator itself ended;
+    // alarms it raised again at an object after the object's last confirmation.
     std::map<int64_t, int> confirmed;
+    std::map<int64_t, std::size_t> lastConfirmedLine;
     std::map<int64_t, int> restoredKeys;
+    std::map<int64_t, std::size_t> lastAlarmLineOfKey;
     int fires = 0;
-    for (const std::string& line : server.lines()) {
-        if (const auto n = numberAfter(line, "Mes_PodTr of object "); n && line.find("back to normal") != std::string::npos)
+    const std::vector<std::string> serverLines = server.lines();
+    for (std::size_t i = 0; i < serverLines.size(); ++i) {
+        const std::string& line = serverLines[i];
+        if (const auto n = numberAfter(line, "Mes_PodTr of object "); n && line.find("back to normal") != std::string::npos) {
             ++confirmed[*n];
+            lastConfirmedLine[*n] = i;
+        }
         if (line.find("simulator: fire at ") != std::string::npos)
             ++fires;
+        for (const char* alarm : {"simulator: fire at object ", "simulator: warning at object "})
+            if (const auto key = numberAfter(line, alarm))
+                lastAlarmLineOfKey[*key] = i;
         if (line.find("simulator: object ") != std::string::npos && line.find(" back to normal") != std::string::npos)
             if (const auto key = numberAfter(line, "simulator: object "))
                 ++restoredKeys[*key];
     }
     std::map<int64_t, int> restored; // by object number
+    std::map<int64_t, std::size_t> lastAlarmLine;
     server.server->withWorld([&](msgserver::World& world) {
         const msgserver::ServerTable* mes = world.table(msgserver::Table_Objects);
-        for (const auto& [key, count] : restoredKeys)
+        auto numberOfKey = [&](int64_t key) -> std::optional<int64_t> {
             if (const auto row = mes->rowOfKey(static_cast<int32_t>(key)))
-                restored[mes->find("abs_abs")->integer(*row)] += count;
+                return mes->find("abs_abs")->integer(*row);
+            return std::nullopt;
+        };
+        for (const auto& [key, count] : restoredKeys)
+            if (const auto number = numberOfKey(key))
+                restored[*number] += count;
+        for (const auto& [key, line] : lastAlarmLineOfKey)
+            if (const auto number = numberOfKey(key))
+                lastAlarmLine[*number] = std::max(lastAlarmLine[*number], line);
     });
+    // An object the simulator set burning again after the server took its confirmation rightly
+    // shows a fire: its confirmation is settled, though the workstation may never have shown the
+    // moment in between (both can fall between two polls).
+    auto alarmedAgain = [&](int64_t number) {
+        const auto confirmedAt = lastConfirmedLine.find(number);
+        const auto alarmAt = lastAlarmLine.find(number);
+        return confirmedAt != lastConfirmedLine.end() && alarmAt != lastAlarmLine.end() &&
+               alarmAt->second > confirmedAt->second;
+    };
     std::map<int64_t, int> sentCount, sentKept, droppedCount;
-    int droppedTotal = 0, pending = 0;
+    int droppedTotal = 0, pending = 0, settledByNewAlarm = 0;
     for (const Sent& s : sent) {
         ++sentCount[s.number];
         if (s.droppedWithLink)
             ++droppedCount[s.number], ++droppedTotal;
         else
             ++sentKept[s.number];
-        pending += !s.seenNormal && !s.droppedWithLink;
+        if (s.seenNormal || s.droppedWithLink)
+            continue;
+        if (alarmedAgain(s.number)) {
+            ++settledByNewAlarm;
+            continue;
+        }
+        ++pending;
+        std::printf("  pending: object %lld, sent on link %d, %d confirmation(s) of it seen by the server\n",
+                    static_cast<long long>(s.number), s.epoch, confirmed[s.number]);
     }
     int duplicates = 0, lost = 0, serverTotal = 0;
     for (const auto& [number, count] : confirmed) {
@@ -500,9 +542,9 @@ TEST(FaultSoak, TheWorkstationThroughCyclingFaultsLosesAndDuplicatesNoConfirmati
     std::printf("  cut offsets:%s\n", offsets.c_str());
     std::printf("  fires raised by the simulator %d; confirmations sent %zu, journalled by the workstation %d, "
                 "seen by the server %d; dropped with their link %d (of which the server had %d, re-confirmed %d); lost %d; "
-                "duplicated %d; pending %d\n",
+                "duplicated %d; settled by a new alarm %d; pending %d\n",
                 fires, sent.size(), journalled, serverTotal, droppedTotal, droppedButArrived, reconfirmed, lost,
-                duplicates, pending);
+                duplicates, settledByNewAlarm, pending);
     std::printf("  link losses: %d shown, %d caused by a fault phase; the workstation's journal:%s\n", soak.epoch(),
                 figures.linkLosses, reasons.c_str());
     std::printf("  link shown lost after the fault: %s\n", spread(figures.detectionMs).c_str());
