@@ -29,6 +29,8 @@ constexpr int MaxWaitMs = 20;
 constexpr int MaxSliceBytes = 7;
 // Every so many slices the next one waits a millisecond, so the client really reads pieces.
 constexpr int SlicesPerPause = 16;
+// The server bytes of a connection kept for lastConnectionServerBytes(), at most.
+constexpr std::size_t MaxRecordedBytes = 4u << 20;
 
 void setNonBlocking(int fd)
 {
@@ -82,6 +84,7 @@ struct Direction
     std::deque<Piece> queue;
     uint64_t read = 0;    // bytes read from the sending side
     uint64_t written = 0; // bytes written to the receiving side
+    std::string recorded; // the first MaxRecordedBytes written (server to client only)
     bool eof = false;     // the sending side closed
     bool discard = false; // what arrives is thrown away (half open, slow close)
 
@@ -226,6 +229,12 @@ uint64_t FaultProxy::lastConnectionBytesToClient() const
     return m_connections.empty() ? m_lastBytesToClient : m_connections.back()->down.written;
 }
 
+std::string FaultProxy::lastConnectionServerBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connections.empty() ? m_lastServerBytes : m_connections.back()->down.recorded;
+}
+
 void FaultProxy::closeConnection(Connection& c, bool reset)
 {
     if (c.dead)
@@ -273,8 +282,10 @@ void FaultProxy::run()
         {
             std::lock_guard lock(m_mutex);
             // Closed connections are forgotten here, where no pointer to them is held.
-            if (!m_connections.empty() && m_connections.back()->dead)
+            if (!m_connections.empty() && m_connections.back()->dead) {
                 m_lastBytesToClient = m_connections.back()->down.written;
+                m_lastServerBytes = std::move(m_connections.back()->down.recorded);
+            }
             m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
                                                [](const auto& c) { return c->dead; }),
                                 m_connections.end());
@@ -404,6 +415,8 @@ void FaultProxy::run()
                         break;
                     }
                     d->written += static_cast<uint64_t>(n);
+                    if (d == &c->down && d->recorded.size() < MaxRecordedBytes)
+                        d->recorded.append(bytes.data(), std::min(static_cast<std::size_t>(n), MaxRecordedBytes - d->recorded.size()));
                     (d == &c->up ? m_counters.bytesToServer : m_counters.bytesToClient) += static_cast<uint64_t>(n);
                     bytes.erase(0, static_cast<std::size_t>(n));
                     if (!bytes.empty())

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,8 +84,10 @@ public:
 
     std::size_t openConnections() const;
     ProxyCounters counters() const;
-    // Server bytes that reached the client on the connection opened last.
+    // Server bytes that reached the client on the connection opened last: how many, and the
+    // bytes themselves (the first 4 MB).
     uint64_t lastConnectionBytesToClient() const;
+    std::string lastConnectionServerBytes() const;
 
 private:
     struct Connection;
@@ -104,6 +107,7 @@ private:
     std::vector<std::unique_ptr<Connection>> m_connections;
     ProxyCounters m_counters;
     uint64_t m_lastBytesToClient = 0;
+    std::string m_lastServerBytes;
     bool m_wantDown = false;
     std::thread m_thread;
 };

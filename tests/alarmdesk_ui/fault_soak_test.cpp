@@ -15,9 +15,7 @@
 #include "fault_proxy.h"
 #include "records/cp1251.h"
 #include "screens.h"
-#include "server/control.h"
-#include "server/demoworld.h"
-#include "server/msgserver.h"
+#include "soak_server.h"
 #include "workstation_rig.h"
 
 #include <QElapsedTimer>
@@ -63,44 +61,6 @@ int soakSeconds()
         std::from_chars(text, text + std::strlen(text), seconds);
     return std::max(10, seconds);
 }
-
-// The stand-in server with the alarm simulator on and its log kept.
-struct SoakServer
-{
-    std::unique_ptr<msgserver::MsgServer> server;
-    struct Log
-    {
-        std::mutex mutex;
-        std::vector<std::string> lines;
-    };
-    std::shared_ptr<Log> log = std::make_shared<Log>();
-    int32_t someKey = 0;
-
-    explicit SoakServer(double simulateSeconds)
-    {
-        msgserver::WorldOptions world;
-        world.seed = 11;
-        world.objects = 60;
-        msgserver::World generated = msgserver::generateWorld(world);
-        someKey = generated.table(msgserver::Table_Objects)->key(0);
-        msgserver::ServerOptions options;
-        options.port = 0;
-        options.simulateSeconds = simulateSeconds;
-        options.simulateSeed = 5;
-        options.log = [log = log](std::string_view line) {
-            std::lock_guard lock(log->mutex);
-            log->lines.emplace_back(line);
-        };
-        server = std::make_unique<msgserver::MsgServer>(std::move(generated), options);
-        server->start();
-    }
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard lock(log->mutex);
-        return log->lines;
-    }
-    std::string control(const std::string& line) { return msgserver::ControlCommands(*server).execute(line); }
-};
 
 // The number after `marker` in `line`, up to the next blank; nullopt when absent.
 std::optional<int64_t> numberAfter(const std::string& line, const std::string& marker)
