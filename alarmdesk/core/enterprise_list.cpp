@@ -14,8 +14,20 @@ void EnterpriseList::store(int32_t enterpriseNumber, stru_pred entry)
     if (index < 0 || index >= MaxEntries)
         return; // a number no enterprise list can hold; growing to it would exhaust memory
     if (index >= size())
-        m_entries.resize(static_cast<std::size_t>(index) + 1);
-    m_entries[static_cast<std::size_t>(index)] = std::move(entry);
+        m_slots.resize(static_cast<std::size_t>(index) + 1, -1);
+    int32_t& slot = m_slots[static_cast<std::size_t>(index)];
+    if (slot >= 0) {
+        m_entries[static_cast<std::size_t>(slot)] = std::move(entry);
+        return;
+    }
+    slot = static_cast<int32_t>(m_entries.size());
+    m_entries.push_back(std::move(entry));
+}
+
+const stru_pred& EnterpriseList::emptyEntry()
+{
+    static const stru_pred empty;
+    return empty;
 }
 
 std::string_view EnterpriseList::cityName(int32_t index) const

@@ -23,11 +23,21 @@ public:
     // Entries are stored at the enterprise number with its lowest bit cleared (2k and 2k + 1
     // share entry 2k); the list grows to the largest index + 1, gaps stay empty.
     void store(int32_t enterpriseNumber, stru_pred entry);
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_slots.clear();
+        m_entries.clear();
+    }
 
-    int size() const { return static_cast<int>(m_entries.size()); }
+    int size() const { return static_cast<int>(m_slots.size()); }
     bool contains(int32_t index) const { return index >= 0 && index < size(); }
-    const stru_pred& at(int32_t index) const { return m_entries[static_cast<std::size_t>(index)]; }
+    const stru_pred& at(int32_t index) const
+    {
+        const int32_t slot = m_slots[static_cast<std::size_t>(index)];
+        return slot < 0 ? emptyEntry() : m_entries[static_cast<std::size_t>(slot)];
+    }
+    // The entries the server sent (the gaps hold none).
+    int storedCount() const { return static_cast<int>(m_entries.size()); }
 
     // Column texts of an object's enterprise: "-" when the index lies outside the list.
     std::string_view cityName(int32_t index) const;  // the part after the first "#"
@@ -38,6 +48,11 @@ public:
     static constexpr int32_t MaxEntries = 1 << 20; // more enterprises than any service has
 
 private:
+    static const stru_pred& emptyEntry();
+
+    // Per index the position of its entry in m_entries, -1 for a gap: one large enterprise number
+    // costs four bytes per index below it, not a whole entry each.
+    std::vector<int32_t> m_slots;
     std::vector<stru_pred> m_entries;
 };
 

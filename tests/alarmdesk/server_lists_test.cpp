@@ -52,11 +52,35 @@ TEST(ServerLists, EnterpriseListStoresEachClientAtItsEvenIndex)
     EXPECT_EQ(list->at(6).address, "10.0.0.7");
     EXPECT_EQ(toUtf8(list->cityName(2)), "Самара");
     EXPECT_EQ(list->at(4).agency, "");
+    EXPECT_EQ(list->storedCount(), 2) << "the gaps hold no entries";
 
     records::TGFDataS noClients;
     noClients.AddTable("other");
     EXPECT_FALSE(decodeEnterpriseList(wrap("Mes_PutGlobalClients", "pred", noClients)).has_value());
     EXPECT_FALSE(decodeEnterpriseList("garbage").has_value());
+}
+
+TEST(ServerLists, EnterpriseNumbersAtTheEdgesOfTheListKeepOnlyWhatWasSent)
+{
+    const int32_t last = EnterpriseList::MaxEntries - 1; // odd: shares entry MaxEntries - 2
+    EnterpriseList list;
+    list.store(last, {"10.0.0.1", "", "Дальний", "1#Край"});
+    list.store(3, {"10.0.0.2", "", "Ближний", "2#Центр"});
+    list.store(2, {"10.0.0.3", "", "Ближний-2", "2#Центр"}); // replaces the entry of 3
+    list.store(EnterpriseList::MaxEntries, {"x", "", "вне списка", ""});
+    list.store(-2, {"x", "", "вне списка", ""});
+    EXPECT_EQ(list.size(), EnterpriseList::MaxEntries - 1);
+    EXPECT_EQ(list.storedCount(), 2);
+    EXPECT_EQ(list.at(last - 1).address, "10.0.0.1");
+    EXPECT_EQ(list.at(2).address, "10.0.0.3");
+    EXPECT_TRUE(list.contains(1000)) << "a gap lies inside the list";
+    EXPECT_EQ(list.at(1000).agency, "");
+    EXPECT_EQ(list.agencyName(1000), "");
+    EXPECT_EQ(list.agencyName(last + 1), "-");
+    EXPECT_EQ(list.cityNumber(last - 1), 1);
+    list.clear();
+    EXPECT_EQ(list.size(), 0);
+    EXPECT_FALSE(list.contains(2));
 }
 
 TEST(ServerLists, CityMessageGivesGeographyAndOwnCity)
