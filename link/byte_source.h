@@ -21,6 +21,9 @@ public:
     virtual ~ByteSource() = default;
     // Fills dest[0..n) or reports why not.
     virtual ReadStatus readExactly(char* dest, std::size_t n, int timeoutMs) = 0;
+    // True when a read would find bytes (or the end of the connection) at once, without waiting.
+    // Sources that cannot tell say false: their reader then reads only what it asked for.
+    virtual bool bytesWaiting() { return false; }
 };
 
 // Bytes held in memory, read front to back. Running out of bytes reports Closed: nothing more will

@@ -162,6 +162,16 @@ ReadStatus PosixTransport::readExactly(char* dest, std::size_t n, int timeoutMs)
     return ReadStatus::Data;
 }
 
+bool PosixTransport::bytesWaiting()
+{
+    if (m_fd < 0)
+        return false;
+    if (m_bufferPos < m_buffer.size())
+        return true;
+    pollfd waiting{m_fd, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
 void PosixTransport::disconnect()
 {
     if (m_fd >= 0) {

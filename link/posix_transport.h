@@ -25,6 +25,7 @@ public:
     bool connected() const override { return m_fd >= 0; }
     int readTimeoutMs() const override { return m_readTimeoutMs; }
     ReadStatus readExactly(char* dest, std::size_t n, int timeoutMs) override;
+    bool bytesWaiting() override;
 
     // Closes with a reset instead of an orderly shutdown (for fault injection).
     void abort();

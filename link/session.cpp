@@ -202,6 +202,14 @@ bool cl::handleRequests()
 
 void cl::stepConnected()
 {
+    // Frames the server sent beyond the answers asked for (a server that repeats an answer) are
+    // taken as they arrive, before the next request goes out, so that none of them is read as
+    // that request's answer and the program never falls behind the server.
+    for (int i = 0; i < MaxWaitingFramesPerStep && m_connected && m_transport && m_transport->bytesWaiting(); ++i)
+        receiveAndDispatch(false, false);
+    if (!m_connected)
+        return;
+
     const int64_t now = m_wiring.clock.monotonicMs();
     const bool sentQueued = m_queue.take(m_outgoing);
     if (sentQueued) {
@@ -222,7 +230,11 @@ void cl::stepConnected()
     const bool answerExpected = m_answerExpected.exchange(false);
     if (!pollDue && !answerExpected && !sentQueued)
         return;
+    receiveAndDispatch(pollDue, sentQueued);
+}
 
+void cl::receiveAndDispatch(bool pollDue, bool sentQueued)
+{
     FrameStatus status = FrameStatus::NoHeader;
     std::optional<std::string> received = receiveFrame(status);
     std::optional<PacketView> view;

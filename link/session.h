@@ -1,8 +1,8 @@
 #pragma once
 // The session `cl`: the worker thread that owns the connection to the server. It connects when
-// asked, logs in, sends the queued packets one at a time and reads the answer to each, polls the
-// server, hands every valid packet to the program's handler for its command (as a UI step), and
-// reconnects while the link is down. The program's differences come from its SessionProfile.
+// asked, logs in, sends the queued packets one at a time and reads the answer to each (and any
+// frame the server sends beyond them as it arrives), polls the server, hands every valid packet to
+// the program's handler for its command (as a UI step), and reconnects while the link is down. The program's differences come from its SessionProfile.
 //
 // step() is one pass of the thread's loop; the thread calls it every millisecond, unit tests call
 // it directly with a fake transport and clock. Flags that both threads touch are atomics; the
@@ -124,6 +124,11 @@ private:
     void finish();
     bool handleRequests(); // true when it closed the link: the step ends there
     void stepConnected();
+    // Reads one frame and hands its packet to its handler. `pollDue` and `sentQueued` say what
+    // this step sent, for what a missing answer means.
+    void receiveAndDispatch(bool pollDue, bool sentQueued);
+    // Frames already waiting that one step takes before it sends anything.
+    static constexpr int MaxWaitingFramesPerStep = 8;
     void stepDisconnected();
     void connectNow(int64_t now);
     void login();

@@ -175,15 +175,6 @@ void FaultProxy::slowCloseAll(int silenceMs)
     }
 }
 
-void FaultProxy::duplicateFromNow()
-{
-    std::lock_guard lock(m_mutex);
-    for (auto& c : m_connections) {
-        if (c->plan.fault == Fault::Duplicate)
-            c->plan.offset = c->frames;
-    }
-}
-
 void FaultProxy::resetAll()
 {
     std::lock_guard lock(m_mutex);

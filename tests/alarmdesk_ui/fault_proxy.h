@@ -73,8 +73,6 @@ public:
     void halfOpenAll();
     // Open connections: silence for `silenceMs`, then a FIN to the client (slow close).
     void slowCloseAll(int silenceMs);
-    // Open Duplicate connections: their `offset` ends now, so duplicating starts with the next frame.
-    void duplicateFromNow();
     // Open connections: reset both sides at once.
     void resetAll();
     // Refuses new connections (the listening socket is closed) until up().

@@ -52,6 +52,7 @@ constexpr int PollMs = 1000;
 constexpr int ShowingMs = 500;         // from the session's finding the link lost to the window showing it
 constexpr int GiveUpMs = 60000;        // a workstation not back after this is a fault of its own
 constexpr int CutsPerPhase = 2;        // connections cut in a row, the first closed, the second reset
+constexpr int PressesPerTurn = 61;     // F8 presses of one operator turn (a turn every 150 ms)
 
 int soakSeconds()
 {
@@ -124,7 +125,10 @@ public:
             QTest::qWait(20);
             track();
             if (m_operating && m_operatorTimer.elapsed() > 150) {
+                QElapsedTimer turn;
+                turn.start();
                 operate();
+                m_longestTurnMs = std::max(m_longestTurnMs, turn.elapsed());
                 m_operatorTimer.restart();
             }
         }
@@ -147,6 +151,9 @@ public:
     // The operator stops confirming; what was sent is still followed.
     void stopOperating() { m_operating = false; }
     int epoch() const { return m_epoch; }
+    // The longest operator turn: while it lasts the program's own events wait, as they would
+    // not for a real operator's key presses, so it must stay short.
+    qint64 longestTurnMs() const { return m_longestTurnMs; }
     const std::vector<Sent>& sent() const { return m_sent; }
 
 private:
@@ -190,7 +197,8 @@ private:
         });
     }
 
-    // The operator: F8 to the next fire not yet confirmed, then Ctrl+Enter.
+    // The operator: F8 to the next fire not yet confirmed (a few presses a turn, like a person,
+    // so the program's queued events run between turns), then Ctrl+Enter.
     void operate()
     {
         if (!linkShown() || !m_main->confirmButton()->isVisible())
@@ -206,7 +214,7 @@ private:
             const auto status = statusOf(objects, n);
             return status == Status_Fire && !waitingFor(n);
         };
-        for (int i = 0; i <= objects.count() && !wanted(); ++i) {
+        for (int i = 0; i < PressesPerTurn && !wanted(); ++i) {
             QTest::keyClick(m_main, Qt::Key_F8);
             if (!linkShown())
                 return;
@@ -225,6 +233,7 @@ private:
     QElapsedTimer m_operatorTimer = [] { QElapsedTimer t; t.start(); return t; }();
     bool m_wasShown = false;
     bool m_operating = true;
+    qint64 m_longestTurnMs = 0;
     int m_epoch = 0;
     std::vector<Sent> m_sent;
 };
@@ -289,7 +298,7 @@ TEST(FaultSoak, TheWorkstationThroughCyclingFaultsLosesAndDuplicatesNoConfirmati
         else if (mangling == 1)
             next = {soak::Fault::Slices, 0, 0, 0, 1};
         else
-            next = {soak::Fault::Duplicate, 0, 0, UINT64_MAX, 3}; // from its start-up's end on
+            next = {soak::Fault::Duplicate, 0, 0, 0, 3}; // every third frame, from the log-in on
         ++figures.faults[soak::faultName(next.fault)];
 
         const auto kind = static_cast<Phase>(phase % PhaseCount);
@@ -374,7 +383,6 @@ TEST(FaultSoak, TheWorkstationThroughCyclingFaultsLosesAndDuplicatesNoConfirmati
         const qint64 shown = soak.pumpUntil([&] { return soak.linkShown(); }, GiveUpMs * 2);
         ASSERT_GE(shown, 0) << "phase " << phase << ": the workstation did not come back";
         (kind == Cuts ? figures.backAfterCutsMs : figures.backMs).push_back(clock.elapsed() - std::max(backAt, silenceAt + detection));
-        proxy.duplicateFromNow();
         soak.pump(2000 + static_cast<int>(random() % 2000));
     }
 
@@ -508,6 +516,7 @@ TEST(FaultSoak, TheWorkstationThroughCyclingFaultsLosesAndDuplicatesNoConfirmati
     std::printf("  link losses: %d shown, %d caused by a fault phase; the workstation's journal:%s\n", soak.epoch(),
                 figures.linkLosses, reasons.c_str());
     std::printf("  link shown lost after the fault: %s\n", spread(figures.detectionMs).c_str());
+    std::printf("  the operator's longest turn: %lld ms\n", static_cast<long long>(soak.longestTurnMs()));
     std::printf("  new connection after the server was back: %s\n", spread(figures.connectMs).c_str());
     std::printf("  main window back after the server was back: %s\n", spread(figures.backMs).c_str());
     std::printf("  main window back after the cut connections: %s\n", spread(figures.backAfterCutsMs).c_str());
@@ -587,23 +596,16 @@ TEST(FaultSoak, DuplicatedAnswersNeitherHideALostLinkNorRepeatAConfirmation)
 {
     SoakServer server(2.0);
     soak::FaultProxy proxy(server.server->port(), 77);
-    // The first connection gets every second frame twice; the second one frame in three once its
-    // start-up is done; then clean connections.
-    proxy.setPlanner([](uint64_t connection) {
-        if (connection == 0)
-            return soak::FaultPlan{soak::Fault::Duplicate, 0, 0, 0, 2};
-        if (connection == 1)
-            return soak::FaultPlan{soak::Fault::Duplicate, 0, 0, UINT64_MAX, 3};
-        return soak::FaultPlan{};
-    });
+    // Every second frame from the server arrives twice, from the log-in on. The session takes a
+    // frame that arrives beyond the answers it asked for before it sends its next request, so the
+    // repeated one never stands in for that request's answer: the start-up completes on its
+    // first connection and the link is never lost.
+    proxy.setPlanner([](uint64_t) { return soak::FaultPlan{soak::Fault::Duplicate, 0, 0, 0, 2}; });
     ProgramFolder folder(proxy.port());
     app::AlarmdeskApp app(folder.options());
     ASSERT_TRUE(logInAs(app, "1111", GiveUpMs)) << folder.journal();
-    EXPECT_EQ(proxy.counters().connections, 2u) << "the stalled start-up was dropped, the next one completed";
-    EXPECT_NE(folder.journal().find("link lost: the server stopped answering"), std::string::npos) << folder.journal();
+    EXPECT_EQ(proxy.counters().connections, 1u) << folder.journal();
     Soak soak(server, proxy, app);
-    soak.pump(2000);
-    proxy.duplicateFromNow();
     soak.pump(15000);
     const soak::ProxyCounters counters = proxy.counters();
     std::map<int64_t, int> confirmed;
@@ -619,7 +621,9 @@ TEST(FaultSoak, DuplicatedAnswersNeitherHideALostLinkNorRepeatAConfirmation)
                 static_cast<unsigned long long>(counters.connections),
                 static_cast<unsigned long long>(counters.framesParsed),
                 static_cast<unsigned long long>(counters.duplicatedFrames), soak.sent().size(), soak.epoch());
-    EXPECT_EQ(soak.epoch(), 0) << "answers late by one poll lose no link: " << folder.journal();
+    EXPECT_EQ(soak.epoch(), 0) << folder.journal();
+    EXPECT_EQ(folder.journal().find("link lost"), std::string::npos) << folder.journal();
+    EXPECT_EQ(proxy.counters().connections, 1u);
     EXPECT_GT(counters.duplicatedFrames, 2u);
     EXPECT_GT(soak.sent().size(), 0u);
     for (const auto& [number, count] : confirmed)

@@ -115,6 +115,32 @@ TEST(SessionLive, UnansweredRequestIsSentAgainByTheWorkstationAndDroppedByUsers)
     }
 }
 
+TEST(SessionLive, AnswersSentTwiceAreAllTakenAsTheyArriveSoNoneStandsInForALaterOne)
+{
+    // Every table answer comes twice. The session reads one answer per request; the second copy
+    // must still be taken at once, not when the next request's answer is due (then every answer
+    // would be one late, and with no further request the last would never be read).
+    FakeServer server([](const PacketView& request, int) {
+        FakeServer::Reply reply = standardReply(request);
+        if (request.header.command == Cmd_GetTable)
+            reply.fault = FakeServer::Fault::Twice;
+        return reply;
+    });
+    LiveRig rig(fastDesk(), server.port());
+    rig.session.askToConnect();
+    ASSERT_TRUE(waitUntil([&] { return rig.logins == 1; }));
+    for (const char* payload : {"first", "second", "third"})
+        rig.session.queuePacket(Cmd_GetTable, payload);
+    auto times = [&](const char* payload) {
+        std::lock_guard guard(rig.lock);
+        return rig.timesAnswered[payload];
+    };
+    EXPECT_TRUE(waitUntil([&] { return times("first") == 2 && times("second") == 2 && times("third") == 2; }))
+        << times("first") << " " << times("second") << " " << times("third");
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(requestsWith(server, "third").size(), 1u) << "no request went out again";
+}
+
 TEST(SessionLive, ResetInTheMiddleOfAFrameBodyReconnectsAndResends)
 {
     FakeServer server([done = std::make_shared<bool>(false)](const PacketView& request, int) {

@@ -44,6 +44,10 @@ std::string frameBytes(const FakeServer::Reply& reply)
     switch (reply.fault) {
     case FakeServer::Fault::None:
         return frameForSending(reply.packet, reply.compress);
+    case FakeServer::Fault::Twice: {
+        const std::string frame = frameForSending(reply.packet, reply.compress);
+        return frame + frame;
+    }
     case FakeServer::Fault::Garbage: {
         std::string junk(TransportHeaderSize, '\x55');
         return junk;

@@ -18,7 +18,8 @@ namespace linktest {
 class FakeServer
 {
 public:
-    enum class Fault { None, Silence, Garbage, BadMarks, NotInflating, ResetMidFrame, Close };
+    // Twice: the answer's frame is sent two times over.
+    enum class Fault { None, Silence, Garbage, BadMarks, NotInflating, ResetMidFrame, Close, Twice };
 
     struct Reply
     {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -161,6 +162,7 @@ struct LiveRig
                 std::this_thread::sleep_for(std::chrono::milliseconds(slowHandlerMs.load()));
             std::lock_guard guard(lock);
             answers.insert(std::string(p.payload));
+            ++timesAnswered[std::string(p.payload)];
             ++answerCount;
         });
         session.start();
@@ -189,6 +191,7 @@ struct LiveRig
     std::atomic<bool> pollAfterLogin{false};
     std::mutex lock;
     std::set<std::string> answers;
+    std::map<std::string, int> timesAnswered;
     int answerCount = 0;
     serverlink::cl session;
 };
