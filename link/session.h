@@ -2,7 +2,8 @@
 // The session `cl`: the worker thread that owns the connection to the server. It connects when
 // asked, logs in, sends the queued packets one at a time and reads the answer to each (and any
 // frame the server sends beyond them as it arrives), polls the server, hands every valid packet to
-// the program's handler for its command (as a UI step), and reconnects while the link is down. The program's differences come from its SessionProfile.
+// the program's handler for its command (as a UI step), and reconnects while the link is down.
+// The program's differences come from its SessionProfile.
 //
 // step() is one pass of the thread's loop; the thread calls it every millisecond, unit tests call
 // it directly with a fake transport and clock. Flags that both threads touch are atomics; the
